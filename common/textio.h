@@ -1,0 +1,167 @@
+// Buffered text input and output, and the scanf-style conversions both
+// tools read with.
+//
+// Input never looks further ahead than the next character, just like a
+// formatted scan, so every conversion below splits its input exactly where
+// fscanf would. Unlike fscanf, each has a defined result for every input.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads a stdio stream, or a string held in memory, one character at a
+// time through a buffer. A read error reads as the end of the input and is
+// remembered in failed().
+class Input {
+ public:
+  explicit Input(std::FILE* file);
+  explicit Input(std::string_view text);
+
+  // The next character as an unsigned char, or EOF; it stays unread.
+  int peek() {
+    if (pos_ != end_) [[likely]] {
+      return static_cast<unsigned char>(*pos_);
+    }
+    return refill();
+  }
+  // Reads the character that peek() has just returned, which was not EOF.
+  void advance() { ++pos_; }
+  // Reads one character; EOF at the end.
+  int get() {
+    const int c = peek();
+    if (c != EOF) advance();
+    return c;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  int refill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  const char* pos_ = nullptr;
+  const char* end_ = nullptr;
+  bool failed_ = false;
+};
+
+// Collects output in a buffer and hands it on, in large writes, to a stdio
+// stream or to a string held in memory.
+class Output {
+ public:
+  explicit Output(std::FILE* file);
+  explicit Output(std::string& memory);
+
+  void put(std::string_view bytes) {
+    if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+      std::memcpy(pos_, bytes.data(), bytes.size());
+      pos_ += bytes.size();
+    } else {
+      put_through(bytes);
+    }
+  }
+  // Hands on all that is buffered. False once any write has failed.
+  bool flush();
+
+ private:
+  void put_through(std::string_view bytes);
+  void write(std::string_view bytes);
+
+  std::FILE* file_ = nullptr;
+  std::string* memory_ = nullptr;
+  std::vector<char> buffer_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  bool failed_ = false;
+};
+
+// The white space of the C locale, as isspace() sees it.
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Reads white space up to the next other character.
+inline void skip_space(Input& in) {
+  while (is_space(in.peek())) in.advance();
+}
+
+// "%*s": white space, then a word of one or more other characters.
+// False when the input ends before the word starts.
+bool skip_word(Input& in);
+
+// "%d": white space, an optional sign, decimal digits. A number beyond
+// the range of int gives INT_MAX or INT_MIN. Empty when no digit follows
+// (the sign, if any, is read all the same).
+std::optional<int> scan_decimal(Input& in);
+
+// A number read with "%x": the low 32 bits of its value, negative numbers
+// in two's complement, and whether it has more significant digits than 32
+// bits hold.
+struct HexValue {
+  std::uint32_t bits;
+  bool fits_32_bits;
+};
+
+namespace detail {
+// The value of each hexadecimal digit, -1 for every other character and EOF.
+inline constexpr std::array<signed char, 257> kHexDigitValues = [] {
+  std::array<signed char, 257> values{};
+  values.fill(-1);
+  for (int d = 0; d < 16; ++d) {
+    values[1 + "0123456789abcdef"[d]] = static_cast<signed char>(d);
+    values[1 + "0123456789ABCDEF"[d]] = static_cast<signed char>(d);
+  }
+  return values;
+}();
+
+inline int hex_digit(int c) { return kHexDigitValues[static_cast<std::size_t>(c + 1)]; }
+
+}  // namespace detail
+
+// "%x": white space, an optional sign, an optional 0x or 0X, hexadecimal
+// digits in either case. "0x" with no digit after it reads as 0. Empty when
+// no number starts here. Inline, as it is the innermost loop of both tools.
+inline std::optional<HexValue> scan_hex(Input& in) {
+  int c = in.peek();
+  while (is_space(c)) {
+    in.advance();
+    c = in.peek();
+  }
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    in.advance();
+    c = in.peek();
+  }
+  bool have_digit = false;
+  if (c == '0') {
+    have_digit = true;
+    in.advance();
+    c = in.peek();
+    if (c == 'x' || c == 'X') {
+      in.advance();
+      c = in.peek();
+    }
+  }
+  std::uint32_t bits = 0;
+  bool fits = true;
+  for (int digit = detail::hex_digit(c); digit >= 0; digit = detail::hex_digit(in.peek())) {
+    in.advance();
+    have_digit = true;
+    if (bits > 0x0fffffffU) fits = false;  // a ninth significant digit
+    bits = bits << 4 | static_cast<std::uint32_t>(digit);
+  }
+  if (!have_digit) return std::nullopt;
+  return HexValue{negative ? 0U - bits : bits, fits};
+}
+
+// "%x%*c": a number and the one separator character after it, whatever
+// that is; a number at the very end of the input counts as well.
+inline std::optional<HexValue> scan_item(Input& in) {
+  std::optional<HexValue> value = scan_hex(in);
+  if (value) in.get();
+  return value;
+}

@@ -1,0 +1,65 @@
+#include "iconflip.h"
+
+#include <array>
+
+namespace {
+
+constexpr int kSide = 48;
+constexpr int kItemsPerLine = 6;
+
+constexpr int reversed_bits(int v) {
+  int result = 0;
+  for (int i = 0; i < 8; ++i) {
+    if ((v & (1 << i)) != 0) result |= 1 << (7 - i);
+  }
+  return result;
+}
+
+// The item "0xNN," that each input byte becomes, indexed by the input byte.
+using Item = std::array<char, 5>;
+constexpr std::array<Item, 256> kItems = [] {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  std::array<Item, 256> items{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const int r = reversed_bits(byte);
+    items[byte] = {'0', 'x', kHexDigits[r >> 4], kHexDigits[r & 0xf], ','};
+  }
+  return items;
+}();
+
+// Reads up to and including the first c; false when the input ends first.
+bool skip_past(Input& in, int c) {
+  for (int got = in.get(); got != c; got = in.get()) {
+    if (got == EOF) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int bit_transpose(int v) { return reversed_bits(v); }
+
+int getdim(Input& xbm) {
+  if (!skip_word(xbm) || !skip_word(xbm)) return 0;
+  return scan_decimal(xbm).value_or(0);
+}
+
+XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
+  const int width = getdim(xbm);
+  const int height = getdim(xbm);
+  if (xbm.failed()) return XbmOutcome::read_failed;
+  if (width != kSide || height != kSide) return XbmOutcome::not_48x48;
+  if (!skip_past(xbm, '{')) {
+    return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::not_48x48;
+  }
+  int on_line = 0;
+  while (const std::optional<HexValue> value = scan_item(xbm)) {
+    const Item& item = kItems[value->bits & 0xffU];
+    byte_list.put({item.data(), item.size()});
+    if (++on_line == kItemsPerLine) {
+      byte_list.put("\n");
+      on_line = 0;
+    }
+  }
+  return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
+}

@@ -1,0 +1,46 @@
+#include "bitrows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ToBin, GivesSixteenDigitsOrAllOfThem) {
+  const std::pair<std::uint32_t, std::string_view> cases[] = {
+      {0, "0000000000000000"},
+      {1, "0000000000000001"},
+      {2, "0000000000000010"},
+      {5, "0000000000000101"},
+      {6, "0000000000000110"},
+      {0x12, "0000000000010010"},
+      {0x8000, "1000000000000000"},
+      {0xffff, "1111111111111111"},
+      {0x10000, "10000000000000000"},
+      {0xffffffff, "11111111111111111111111111111111"},  // -1
+      {0xfffffff0, "11111111111111111111111111110000"},  // -0x10
+  };
+  for (const auto& [n, digits] : cases) EXPECT_EQ(to_bin(n), digits) << n;
+}
+
+TEST(Transpose, ReversesThenFills) {
+  EXPECT_EQ(transpose("0011"), "0000000000001100");
+  EXPECT_EQ(transpose(""), "0000000000000000");
+  EXPECT_EQ(transpose("10000000000000000"), "00000000000000001");
+}
+
+TEST(Fill16, FillsOnTheLeftToSixteen) {
+  EXPECT_EQ(fill16(""), "0000000000000000");
+  EXPECT_EQ(fill16("101"), "0000000000000101");
+  EXPECT_EQ(fill16("1111000011110000"), "1111000011110000");
+  EXPECT_EQ(fill16("11110000111100001"), "11110000111100001");
+}
+
+TEST(HexListToRows, RefusesAWideNumberAndKeepsWhatCameBefore) {
+  Input hex_list("1,0x123456789,2,");
+  std::string memory;
+  Output rows(memory);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::not_32_bit);
+  ASSERT_TRUE(rows.flush());
+  EXPECT_EQ(memory, "0000000000000001");
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "textio.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+// What a conversion leaves unread shows where it split its input.
+std::string rest(Input& in) {
+  std::string left;
+  for (int c = in.get(); c != EOF; c = in.get()) left += static_cast<char>(c);
+  return left;
+}
+
+struct HexCase {
+  std::string_view text;
+  std::optional<std::uint32_t> bits;
+  bool fits_32_bits;
+  std::string_view left;
+};
+
+TEST(ScanHex, ReadsWhatAHexConversionReads) {
+  const HexCase cases[] = {
+      {"1f,", 0x1f, true, ","},
+      {"0x1F,", 0x1f, true, ","},
+      {"0XaB}", 0xab, true, "}"},
+      {" \t\n\v\f\r7 ", 7, true, " "},
+      {"+12", 0x12, true, ""},
+      {"-1", 0xffffffff, true, ""},
+      {"-0x10", 0xfffffff0, true, ""},
+      {"0x", 0, true, ""},  // no digit after the prefix: 0
+      {"0xg", 0, true, "g"},
+      {"-0x,", 0, true, ","},
+      {"00000000ffffffff", 0xffffffff, true, ""},  // leading zeros are not significant
+      {"0x100000000", 0, false, ""},
+      {"0x1234567890,", 0x34567890, false, ","},
+      {"x1", std::nullopt, false, "x1"},
+      {"-,", std::nullopt, false, ","},  // the sign is read all the same
+      {"+ 1", std::nullopt, false, " 1"},
+      {"", std::nullopt, false, ""},
+      {"}", std::nullopt, false, "}"},
+  };
+  for (const HexCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    Input in(c.text);
+    const std::optional<HexValue> value = scan_hex(in);
+    ASSERT_EQ(value.has_value(), c.bits.has_value());
+    if (value) {
+      EXPECT_EQ(value->bits, *c.bits);
+      EXPECT_EQ(value->fits_32_bits, c.fits_32_bits);
+    }
+    EXPECT_EQ(rest(in), c.left);
+  }
+}
+
+TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
+  Input in("1 ,2");
+  ASSERT_TRUE(scan_item(in).has_value());
+  EXPECT_EQ(rest(in), ",2");
+
+  Input last("5");
+  ASSERT_EQ(scan_item(last)->bits, 5U);
+  EXPECT_EQ(last.get(), EOF);
+}
+
+TEST(ScanDecimal, ClampsToIntAndSplitsLikeAFormattedScan) {
+  struct Case {
+    std::string_view text;
+    std::optional<int> value;
+    std::string_view left;
+  };
+  const Case cases[] = {
+      {"48abc", 48, "abc"},
+      {"+48", 48, ""},
+      {"048", 48, ""},
+      {"-7 ", -7, " "},
+      {"0x30", 0, "x30"},
+      {"4294967344", INT_MAX, ""},  // would wrap to 48 in an int
+      {"99999999999999999999", INT_MAX, ""},
+      {"-2147483648", INT_MIN, ""},
+      {"-99999999999", INT_MIN, ""},
+      {"abc", std::nullopt, "abc"},
+      {"-x", std::nullopt, "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Input in(c.text);
+    EXPECT_EQ(scan_decimal(in), c.value);
+    EXPECT_EQ(rest(in), c.left);
+  }
+}
+
+TEST(SkipWord, SkipsSpaceThenOneWord) {
+  Input in("  #define\tname 48");
+  EXPECT_TRUE(skip_word(in));
+  EXPECT_EQ(rest(in), "\tname 48");
+
+  Input blank(" \n ");
+  EXPECT_FALSE(skip_word(blank));
+}
+
+TEST(Output, KeepsOrderAcrossTheBufferAndLargeWrites) {
+  std::string memory;
+  Output out(memory);
+  const std::string large(3 << 20, 'x');
+  out.put("a");
+  out.put(large);
+  out.put("b");
+  ASSERT_TRUE(out.flush());
+  EXPECT_EQ(memory, "a" + large + "b");
+}
+
+}  // namespace
