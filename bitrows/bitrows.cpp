@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <bitset>
 
 namespace {
 
@@ -12,16 +12,17 @@ constexpr int kValuesPerLine = 6;
 }  // namespace
 
 std::string to_bin(std::uint32_t n) {
-  std::string digits(std::max<std::size_t>(kDigits, std::bit_width(n)), '0');
-  for (auto digit = digits.rbegin(); n != 0; ++digit, n >>= 1) {
-    if ((n & 1U) != 0) *digit = '1';
-  }
-  return digits;
+  std::string digits;  // least significant first
+  do {
+    digits += static_cast<char>('0' + (n & 1U));
+    n >>= 1;
+  } while (n != 0);
+  return transpose(digits);
 }
 
 std::string transpose(std::string_view s) {
   std::string reversed;
-  reversed.reserve(std::max(s.size(), kDigits));
+  reversed.reserve(std::max(s.size(), kDigits));  // fill16 then needs no more room
   reversed.assign(s.rbegin(), s.rend());
   return fill16(std::move(reversed));
 }
@@ -32,18 +33,22 @@ std::string fill16(std::string s) {
 }
 
 RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
-  // Byte lists are the usual input: the digits of each byte value are made
-  // once, on first sight, rather than for every one of its many copies.
-  std::array<std::string, 256> byte_digits;
+  // Byte lists, the usual input, repeat the same 256 values over and over:
+  // the digits of each byte value are made once, when it is first seen.
+  std::array<std::array<char, kDigits>, 256> byte_digits;
+  std::bitset<256> made;
   int on_line = 0;
   while (const std::optional<HexValue> value = scan_item(hex_list)) {
     if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
-    if (value->bits < byte_digits.size()) {
-      std::string& digits = byte_digits[value->bits];
-      if (digits.empty()) digits = to_bin(value->bits);
-      rows.put(digits);
+    const std::uint32_t n = value->bits;
+    if (n < byte_digits.size()) {
+      if (!made[n]) {
+        std::ranges::copy(to_bin(n), byte_digits[n].begin());
+        made.set(n);
+      }
+      rows.put({byte_digits[n].data(), kDigits});
     } else {
-      rows.put(to_bin(value->bits));
+      rows.put(to_bin(n));
     }
     if (++on_line == kValuesPerLine) {
       rows.put("\n");

@@ -6,10 +6,6 @@
 
 namespace {
 
-// Large reads and writes keep the system calls few; the buffers are the
-// tools' only memory that scales with anything, and they do not grow.
-constexpr std::size_t kBufferSize = 1 << 20;
-
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Reads an optional '+' or '-'; true for '-'.
@@ -22,7 +18,12 @@ bool scan_sign(Input& in) {
 
 }  // namespace
 
-Input::Input(std::FILE* file) : file_(file), buffer_(kBufferSize) {
+// The buffers are left uninitialized: a run that converts one icon should
+// not pay for clearing a megabyte.
+Input::Input(std::FILE* file, std::size_t buffer_size)
+    : file_(file),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      buffer_size_(buffer_size) {
   // This buffer is the only one the stream needs.
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
@@ -31,39 +32,39 @@ Input::Input(std::string_view text) : pos_(text.data()), end_(text.data() + text
 
 int Input::refill() {
   if (file_ == nullptr) return EOF;
-  const std::size_t got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  const std::size_t got = std::fread(buffer_.get(), 1, buffer_size_, file_);
   if (got == 0) {
     if (std::ferror(file_) != 0) failed_ = true;
     return EOF;
   }
-  pos_ = buffer_.data();
+  pos_ = buffer_.get();
   end_ = pos_ + got;
   return static_cast<unsigned char>(*pos_);
 }
 
-Output::Output(std::FILE* file)
+Output::Output(std::FILE* file, std::size_t buffer_size)
     : file_(file),
-      buffer_(kBufferSize),
-      pos_(buffer_.data()),
-      end_(buffer_.data() + buffer_.size()) {
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      pos_(buffer_.get()),
+      end_(pos_ + buffer_size) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
-Output::Output(std::string& memory)
+Output::Output(std::string& memory, std::size_t buffer_size)
     : memory_(&memory),
-      buffer_(kBufferSize),
-      pos_(buffer_.data()),
-      end_(buffer_.data() + buffer_.size()) {}
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
+      pos_(buffer_.get()),
+      end_(pos_ + buffer_size) {}
 
 bool Output::flush() {
-  write({buffer_.data(), static_cast<std::size_t>(pos_ - buffer_.data())});
-  pos_ = buffer_.data();
+  write({buffer_.get(), static_cast<std::size_t>(pos_ - buffer_.get())});
+  pos_ = buffer_.get();
   return !failed_;
 }
 
 void Output::put_through(std::string_view bytes) {
   flush();
-  if (bytes.size() < buffer_.size()) {
+  if (bytes.size() < static_cast<std::size_t>(end_ - buffer_.get())) {
     put(bytes);
   } else {
     write(bytes);

@@ -10,17 +10,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+// Large reads and writes keep the system calls few. The buffers are the
+// tools' only memory that could scale with anything, and they do not grow.
+inline constexpr std::size_t kBufferSize = 1 << 20;
 
 // Reads a stdio stream, or a string held in memory, one character at a
 // time through a buffer. A read error reads as the end of the input and is
 // remembered in failed().
 class Input {
  public:
-  explicit Input(std::FILE* file);
+  explicit Input(std::FILE* file, std::size_t buffer_size = kBufferSize);
   explicit Input(std::string_view text);
 
   // The next character as an unsigned char, or EOF; it stays unread.
@@ -44,7 +48,8 @@ class Input {
   int refill();
 
   std::FILE* file_ = nullptr;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t buffer_size_ = 0;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
   bool failed_ = false;
@@ -54,8 +59,8 @@ class Input {
 // stream or to a string held in memory.
 class Output {
  public:
-  explicit Output(std::FILE* file);
-  explicit Output(std::string& memory);
+  explicit Output(std::FILE* file, std::size_t buffer_size = kBufferSize);
+  explicit Output(std::string& memory, std::size_t buffer_size = kBufferSize);
 
   void put(std::string_view bytes) {
     if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
@@ -74,7 +79,7 @@ class Output {
 
   std::FILE* file_ = nullptr;
   std::string* memory_ = nullptr;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool failed_ = false;
