@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <iterator>
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string to_bin(std::uint32_t n) {
 std::string transpose(std::string_view s) {
   std::string reversed;
   reversed.reserve(std::max(s.size(), kDigits));  // fill16 then needs no more room
-  reversed.assign(s.rbegin(), s.rend());
+  std::ranges::reverse_copy(s, std::back_inserter(reversed));
   return fill16(std::move(reversed));
 }
 

@@ -111,18 +111,19 @@ struct HexValue {
 };
 
 namespace detail {
-// The value of each hexadecimal digit, -1 for every other character and EOF.
-inline constexpr std::array<signed char, 257> kHexDigitValues = [] {
-  std::array<signed char, 257> values{};
+// The value of each hexadecimal digit, -1 for every other character.
+inline constexpr std::array<signed char, 256> kHexDigitValues = [] {
+  std::array<signed char, 256> values{};
   values.fill(-1);
   for (int d = 0; d < 16; ++d) {
-    values[1 + "0123456789abcdef"[d]] = static_cast<signed char>(d);
-    values[1 + "0123456789ABCDEF"[d]] = static_cast<signed char>(d);
+    values[static_cast<unsigned char>("0123456789abcdef"[d])] = static_cast<signed char>(d);
+    values[static_cast<unsigned char>("0123456789ABCDEF"[d])] = static_cast<signed char>(d);
   }
   return values;
 }();
 
-inline int hex_digit(int c) { return kHexDigitValues[static_cast<std::size_t>(c + 1)]; }
+// EOF becomes 0xff here, which is no digit either.
+inline int hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace detail
 

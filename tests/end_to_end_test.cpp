@@ -1,9 +1,11 @@
 // Runs iconflip and bitrows as a user would: real files in a temporary
 // directory, and the exact bytes, standard output and exit status checked.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,7 @@ void write_file(const fs::path& path, std::string_view bytes) {
 struct Ran {
   std::string out;  // standard output
   int status;
+  long max_rss_kib;  // peak resident memory
 };
 
 // Runs program with args in dir, standard input from /dev/null.
@@ -53,13 +56,15 @@ Ran run(const fs::path& dir, const std::string& program, const std::vector<std::
     _exit(127);
   }
   close(pipe_ends[1]);
-  Ran result{"", -1};
+  Ran result{"", -1, 0};
   char chunk[4096];
   for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
     result.out.append(chunk, got);
   close(pipe_ends[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.max_rss_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -290,6 +295,56 @@ TEST_F(EndToEnd, BitrowsFailsOnFilesItCannotUse) {
   const Ran unwritable = bitrows({"in.txt"});
   EXPECT_EQ(unwritable.out, kNoWay);
   EXPECT_EQ(unwritable.status, 1);
+}
+
+TEST_F(EndToEnd, UnreadableInputIsReported) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file, whatever its permissions";
+  write_file(dir_ / "secret.txt", header_then("{1};"));
+  fs::permissions(dir_ / "secret.txt", fs::perms::none);
+  for (const auto& [program, args] :
+       {std::pair{ICONFLIP, std::vector<std::string>{"secret.txt", "out.txt"}},
+        std::pair{BITROWS, std::vector<std::string>{"secret.txt"}}}) {
+    const Ran result = run(dir_, program, args);
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+// Millions of values stream through: every line arrives, and the memory a
+// run needs does not grow with its input.
+TEST_F(EndToEnd, LargeInputsStreamThroughInBoundedMemory) {
+  constexpr int kLines = 500'000;
+  std::string line;
+  for (int i = 0; i < 6; ++i) line += "0x" + std::string(1, "0123456789abcdef"[i * 3]) + "f,";
+  line += "\n";
+  std::string large_list;
+  large_list.reserve(line.size() * kLines);
+  for (int i = 0; i < kLines; ++i) large_list += line;
+  write_file(dir_ / "small.txt", line);
+  write_file(dir_ / "large.txt", large_list);
+  write_file(dir_ / "small.xbm", header_then("{" + line + "}"));
+  write_file(dir_ / "large.xbm", header_then("{" + large_list + "}"));
+
+  const Ran small_flip = iconflip({"small.xbm", "small.out"});
+  const Ran large_flip = iconflip({"large.xbm", "large.out"});
+  ASSERT_EQ(large_flip.status, 0);
+  const std::string flipped = read_file(dir_ / "large.out");
+  EXPECT_EQ(flipped.size(), std::size_t{31} * kLines);
+  EXPECT_EQ(std::count(flipped.begin(), flipped.end(), '\n'), kLines);
+  EXPECT_EQ(flipped.substr(0, 31), read_file(dir_ / "small.out"));
+
+  const Ran small_rows = bitrows({"small.txt"});
+  const std::string small_out = read_file(dir_ / "out.dat");
+  const Ran large_rows = bitrows({"large.txt"});
+  ASSERT_EQ(large_rows.status, 0);
+  const std::string rows = read_file(dir_ / "out.dat");
+  EXPECT_EQ(rows.size(), std::size_t{97} * kLines);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), kLines);
+  EXPECT_EQ(rows.substr(0, 97), small_out);
+
+  // The input is 15 MB; the buffers are fixed at a few.
+  EXPECT_LT(large_flip.max_rss_kib - small_flip.max_rss_kib, 4096);
+  EXPECT_LT(large_rows.max_rss_kib - small_rows.max_rss_kib, 4096);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// Any bytes as an XBM file: no crash, and a byte list of well-formed items.
+#include <cstdlib>
+
+#include "fuzz_input.h"
+#include "iconflip.h"
+
+namespace {
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Items of "0x", two lower-case hex digits and ",", with a line end after
+// every sixth item and nowhere else.
+bool is_byte_list(std::string_view text) {
+  constexpr std::size_t kItem = 5;
+  for (std::size_t items = 1; !text.empty(); ++items) {
+    if (text.size() < kItem || text[0] != '0' || text[1] != 'x' || !is_lower_hex(text[2]) ||
+        !is_lower_hex(text[3]) || text[4] != ',') {
+      return false;
+    }
+    text.remove_prefix(kItem);
+    if (items % 6 == 0) {
+      if (text.empty() || text.front() != '\n') return false;
+      text.remove_prefix(1);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto [outcome, bytes] = convert_both_ways(data, size, xbm_to_byte_list);
+  switch (outcome) {
+    case XbmOutcome::converted:
+      if (!is_byte_list(bytes)) std::abort();
+      break;
+    case XbmOutcome::not_48x48:
+      if (!bytes.empty()) std::abort();
+      break;
+    case XbmOutcome::read_failed:  // memory and fmemopen cannot fail to read
+    default:
+      std::abort();
+  }
+  return 0;
+}
