@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <iterator>
 
 namespace {
 
@@ -24,7 +23,8 @@ std::string to_bin(std::uint32_t n) {
 std::string transpose(std::string_view s) {
   std::string reversed;
   reversed.reserve(std::max(s.size(), kDigits));  // fill16 then needs no more room
-  std::ranges::reverse_copy(s, std::back_inserter(reversed));
+  reversed.resize(s.size());
+  std::ranges::reverse_copy(s, reversed.begin());
   return fill16(std::move(reversed));
 }
 
