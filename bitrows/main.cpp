@@ -1,17 +1,7 @@
 // bitrows HEX-LIST-FILE: writes the rows to out.dat
 #include <cstdio>
-#include <cstdlib>
 
 #include "bitrows.h"
-
-namespace {
-
-[[noreturn]] void fail(const char* message) {
-  std::fputs(message, stdout);
-  std::exit(1);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc < 2) fail("usage: bitrows HEX-LIST-FILE\n");
@@ -24,9 +14,8 @@ int main(int argc, char* argv[]) {
   Input hex_list(hex_list_file);
   Output rows(rows_file);
   const RowsOutcome outcome = hex_list_to_rows(hex_list, rows);
-  const bool flushed = rows.flush();
   std::fclose(hex_list_file);
-  const bool written = std::fclose(rows_file) == 0 && flushed;
+  const bool written = rows.close();
 
   if (outcome == RowsOutcome::not_32_bit) fail("Sorry, this is not a 32-bit number\n");
   if (outcome == RowsOutcome::read_failed || !written) fail("No way!");

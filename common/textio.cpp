@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -62,6 +63,14 @@ bool Output::flush() {
   return !failed_;
 }
 
+bool Output::close() {
+  const bool flushed = flush();
+  if (file_ == nullptr) return flushed;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return flushed && closed;
+}
+
 void Output::put_through(std::string_view bytes) {
   flush();
   if (bytes.size() < static_cast<std::size_t>(end_ - buffer_.get())) {
@@ -78,6 +87,11 @@ void Output::write(std::string_view bytes) {
   } else if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
     failed_ = true;
   }
+}
+
+void fail(const char* message) {
+  std::fputs(message, stdout);
+  std::exit(1);
 }
 
 bool skip_word(Input& in) {

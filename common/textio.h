@@ -72,6 +72,8 @@ class Output {
   }
   // Hands on all that is buffered. False once any write has failed.
   bool flush();
+  // Flushes and closes the stream. False when any of the output was lost.
+  bool close();
 
  private:
   void put_through(std::string_view bytes);
@@ -84,6 +86,9 @@ class Output {
   char* end_ = nullptr;
   bool failed_ = false;
 };
+
+// Prints message on standard output and ends the process with status 1.
+[[noreturn]] void fail(const char* message);
 
 // The white space of the C locale, as isspace() sees it.
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -1,17 +1,7 @@
 // iconflip XBM-FILE BYTE-LIST-FILE
 #include <cstdio>
-#include <cstdlib>
 
 #include "iconflip.h"
-
-namespace {
-
-[[noreturn]] void fail(const char* message) {
-  std::fputs(message, stdout);
-  std::exit(1);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc < 3) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
@@ -24,9 +14,8 @@ int main(int argc, char* argv[]) {
   Input xbm(xbm_file);
   Output byte_list(byte_list_file);
   const XbmOutcome outcome = xbm_to_byte_list(xbm, byte_list);
-  const bool flushed = byte_list.flush();
   std::fclose(xbm_file);
-  const bool written = std::fclose(byte_list_file) == 0 && flushed;
+  const bool written = byte_list.close();
 
   if (outcome == XbmOutcome::not_48x48) fail("Sorry, this is not a 48x48 XBM\n");
   if (outcome == XbmOutcome::read_failed || !written) fail("No way!");
