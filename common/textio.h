@@ -25,7 +25,7 @@ inline constexpr std::size_t kBufferSize = 1 << 20;
 class Input {
  public:
   explicit Input(std::FILE* file, std::size_t buffer_size = kBufferSize);
-  explicit Input(std::string_view text);
+  explicit Input(std::string_view text);  // text must outlive the Input
 
   // The next character as an unsigned char, or EOF; it stays unread.
   int peek() {
