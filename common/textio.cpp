@@ -43,16 +43,16 @@ int Input::refill() {
   return static_cast<unsigned char>(*pos_);
 }
 
-Output::Output(std::FILE* file, std::size_t buffer_size)
-    : file_(file),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
-      pos_(buffer_.get()),
-      end_(pos_ + buffer_size) {
+Output::Output(std::FILE* file, std::size_t buffer_size) : Output(file, nullptr, buffer_size) {
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 Output::Output(std::string& memory, std::size_t buffer_size)
-    : memory_(&memory),
+    : Output(nullptr, &memory, buffer_size) {}
+
+Output::Output(std::FILE* file, std::string* memory, std::size_t buffer_size)
+    : file_(file),
+      memory_(memory),
       buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
       pos_(buffer_.get()),
       end_(pos_ + buffer_size) {}

@@ -76,6 +76,7 @@ class Output {
   bool close();
 
  private:
+  Output(std::FILE* file, std::string* memory, std::size_t buffer_size);
   void put_through(std::string_view bytes);
   void write(std::string_view bytes);
 
