@@ -10,7 +10,7 @@ namespace {
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Reads an optional '+' or '-'; true for '-'.
-bool scan_sign(Input& in) {
+bool scan_sign(Input::Cursor& in) {
   const int c = in.peek();
   if (c != '+' && c != '-') return false;
   in.advance();
@@ -94,14 +94,16 @@ void fail(const char* message) {
   std::exit(1);
 }
 
-bool skip_word(Input& in) {
+bool skip_word(Input& input) {
+  Input::Cursor in(input);
   skip_space(in);
   if (in.peek() == EOF) return false;
   while (in.peek() != EOF && !is_space(in.peek())) in.advance();
   return true;
 }
 
-std::optional<int> scan_decimal(Input& in) {
+std::optional<int> scan_decimal(Input& input) {
+  Input::Cursor in(input);
   skip_space(in);
   const bool negative = scan_sign(in);
   if (!is_digit(in.peek())) return std::nullopt;

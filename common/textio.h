@@ -15,36 +15,61 @@
 #include <string>
 #include <string_view>
 
-// Large reads and writes keep the system calls few. The buffers are the
-// tools' only memory that could scale with anything, and they do not grow.
-inline constexpr std::size_t kBufferSize = 1 << 20;
+// The read buffer stays small enough to sit in the processor's cache
+// between the read that fills it and the scan that empties it; the write
+// buffer is large, to keep the writes few.
+inline constexpr std::size_t kReadBufferSize = 1 << 16;
+inline constexpr std::size_t kWriteBufferSize = 1 << 20;
 
-// Reads a stdio stream, or a string held in memory, one character at a
-// time through a buffer. A read error reads as the end of the input and is
-// remembered in failed().
+// A stdio stream and its buffer, or a string held in memory, read one
+// character at a time through a Cursor. A read error reads as the end of
+// the input and is remembered in failed(). The buffers are the tools' only
+// memory that could grow with the input, and they do not.
 class Input {
  public:
-  explicit Input(std::FILE* file, std::size_t buffer_size = kBufferSize);
+  explicit Input(std::FILE* file, std::size_t buffer_size = kReadBufferSize);
   explicit Input(std::string_view text);  // text must outlive the Input
 
-  // The next character as an unsigned char, or EOF; it stays unread.
-  int peek() {
-    if (pos_ != end_) [[likely]] {
-      return static_cast<unsigned char>(*pos_);
-    }
-    return refill();
-  }
-  // Reads the character that peek() has just returned, which was not EOF.
-  void advance() { ++pos_; }
-  // Reads one character; EOF at the end.
-  int get() {
-    const int c = peek();
-    if (c != EOF) advance();
-    return c;
-  }
   bool failed() const { return failed_; }
 
+  // Reads the Input with one character of lookahead. It keeps its own copy
+  // of the read position, which the compiler can hold in a register for a
+  // whole scan, and hands it back when it goes. One Cursor at a time.
+  class Cursor {
+   public:
+    explicit Cursor(Input& in) : in_(in), pos_(in.pos_), end_(in.end_) {}
+    ~Cursor() { in_.pos_ = pos_; }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // The next character as an unsigned char, or EOF; it stays unread.
+    int peek() {
+      if (pos_ != end_) [[likely]] {
+        return static_cast<unsigned char>(*pos_);
+      }
+      in_.pos_ = pos_;
+      const int c = in_.refill();
+      pos_ = in_.pos_;
+      end_ = in_.end_;
+      return c;
+    }
+    // Reads the character that peek() has just returned, which was not EOF.
+    void advance() { ++pos_; }
+    // Reads one character; EOF at the end.
+    int get() {
+      const int c = peek();
+      if (c != EOF) advance();
+      return c;
+    }
+
+   private:
+    Input& in_;
+    const char* pos_;
+    const char* end_;
+  };
+
  private:
+  // Reads the next bufferful; its first character, or EOF.
   int refill();
 
   std::FILE* file_ = nullptr;
@@ -59,8 +84,8 @@ class Input {
 // stream or to a string held in memory.
 class Output {
  public:
-  explicit Output(std::FILE* file, std::size_t buffer_size = kBufferSize);
-  explicit Output(std::string& memory, std::size_t buffer_size = kBufferSize);
+  explicit Output(std::FILE* file, std::size_t buffer_size = kWriteBufferSize);
+  explicit Output(std::string& memory, std::size_t buffer_size = kWriteBufferSize);
 
   void put(std::string_view bytes) {
     if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
@@ -95,7 +120,7 @@ class Output {
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads white space up to the next other character.
-inline void skip_space(Input& in) {
+inline void skip_space(Input::Cursor& in) {
   while (is_space(in.peek())) in.advance();
 }
 
@@ -136,17 +161,19 @@ inline int hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(
 // "%x": white space, an optional sign, an optional 0x or 0X, hexadecimal
 // digits in either case. "0x" with no digit after it reads as 0. Empty when
 // no number starts here. Inline, as it is the innermost loop of both tools.
-inline std::optional<HexValue> scan_hex(Input& in) {
+inline std::optional<HexValue> scan_hex(Input::Cursor& in) {
   int c = in.peek();
-  while (is_space(c)) {
-    in.advance();
-    c = in.peek();
-  }
   bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    in.advance();
-    c = in.peek();
+  if (c != '0') {  // '0' is no space and no sign, and it starts most numbers
+    while (is_space(c)) {
+      in.advance();
+      c = in.peek();
+    }
+    if (c == '+' || c == '-') {
+      negative = c == '-';
+      in.advance();
+      c = in.peek();
+    }
   }
   bool have_digit = false;
   if (c == '0') {
@@ -172,7 +199,8 @@ inline std::optional<HexValue> scan_hex(Input& in) {
 
 // "%x%*c": a number and the one separator character after it, whatever
 // that is; a number at the very end of the input counts as well.
-inline std::optional<HexValue> scan_item(Input& in) {
+inline std::optional<HexValue> scan_item(Input& input) {
+  Input::Cursor in(input);
   std::optional<HexValue> value = scan_hex(in);
   if (value) in.get();
   return value;

@@ -28,7 +28,8 @@ constexpr std::array<Item, 256> kItems = [] {
 }();
 
 // Reads up to and including the first c; false when the input ends first.
-bool skip_past(Input& in, int c) {
+bool skip_past(Input& input, int c) {
+  Input::Cursor in(input);
   for (int got = in.get(); got != c; got = in.get()) {
     if (got == EOF) return false;
   }

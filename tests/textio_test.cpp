@@ -7,10 +7,15 @@
 namespace {
 
 // What a conversion leaves unread shows where it split its input.
-std::string rest(Input& in) {
+std::string rest(Input::Cursor& in) {
   std::string left;
   for (int c = in.get(); c != EOF; c = in.get()) left += static_cast<char>(c);
   return left;
+}
+
+std::string rest(Input& input) {
+  Input::Cursor in(input);
+  return rest(in);
 }
 
 struct HexCase {
@@ -43,7 +48,8 @@ TEST(ScanHex, ReadsWhatAHexConversionReads) {
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.text);
-    Input in(c.text);
+    Input input(c.text);
+    Input::Cursor in(input);
     const std::optional<HexValue> value = scan_hex(in);
     ASSERT_EQ(value.has_value(), c.bits.has_value());
     if (value) {
@@ -61,7 +67,7 @@ TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
 
   Input last("5");
   ASSERT_EQ(scan_item(last)->bits, 5U);
-  EXPECT_EQ(last.get(), EOF);
+  EXPECT_EQ(rest(last), "");
 }
 
 TEST(ScanDecimal, ClampsToIntAndSplitsLikeAFormattedScan) {
