@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -10,20 +11,19 @@ constexpr int kValuesPerLine = 6;
 
 }  // namespace
 
+// The digits are written straight into the one string that is returned:
+// going through transpose and fill16 would cost a second copy of them, and
+// this runs once for every new value.
 std::string to_bin(std::uint32_t n) {
-  std::array<char, 32> digits;  // least significant first; n has 32 bits at most
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + (n & 1U));
-    n >>= 1;
-  } while (n != 0);
-  return transpose({digits.data(), count});
+  std::string digits(std::max<std::size_t>(kDigits, std::bit_width(n)), '0');
+  for (auto digit = digits.rbegin(); n != 0; ++digit, n >>= 1) {
+    if ((n & 1U) != 0) *digit = '1';
+  }
+  return digits;
 }
 
 std::string transpose(std::string_view s) {
-  std::string reversed;
-  reversed.reserve(std::max(s.size(), kDigits));  // fill16 then needs no more room
-  for (auto c = s.rbegin(); c != s.rend(); ++c) reversed.push_back(*c);
+  std::string reversed(s.rbegin(), s.rend());
   return fill16(std::move(reversed));
 }
 
@@ -37,11 +37,13 @@ RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
   // the digits of each byte value are made once, when it is first seen.
   std::array<std::array<char, kDigits>, 256> byte_digits{};  // all '\0' until made
   int on_line = 0;
-  while (const std::optional<HexValue> value = scan_item(hex_list)) {
+  Input::Cursor in(hex_list);
+  while (const std::optional<HexValue> value = scan_item(in)) {
     if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
     const std::uint32_t n = value->bits;
     if (n < byte_digits.size()) {
-      if (byte_digits[n][0] == '\0') std::ranges::copy(to_bin(n), byte_digits[n].begin());
+      if (byte_digits[n][0] == '\0')
+        std::copy_n(to_bin(n).begin(), kDigits, byte_digits[n].begin());
       rows.put({byte_digits[n].data(), kDigits});
     } else {
       rows.put(to_bin(n));

@@ -33,9 +33,13 @@ Input::Input(std::string_view text) : pos_(text.data()), end_(text.data() + text
 
 int Input::refill() {
   if (file_ == nullptr) return EOF;
-  const std::size_t got = std::fread(buffer_.get(), 1, buffer_size_, file_);
+  // fread comes back short only at the end of the file or on an error, so
+  // after a short read there is nothing more to ask it for.
+  const std::size_t got = drained_ ? 0 : std::fread(buffer_.get(), 1, buffer_size_, file_);
+  drained_ = got < buffer_size_;
   if (got == 0) {
     if (std::ferror(file_) != 0) failed_ = true;
+    file_ = nullptr;
     return EOF;
   }
   pos_ = buffer_.get();

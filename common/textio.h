@@ -69,7 +69,8 @@ class Input {
   };
 
  private:
-  // Reads the next bufferful; its first character, or EOF.
+  // Reads the next bufferful; its first character, or EOF. At the end of
+  // the stream, file_ is let go of, as if the input were held in memory.
   int refill();
 
   std::FILE* file_ = nullptr;
@@ -77,6 +78,7 @@ class Input {
   std::size_t buffer_size_ = 0;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
+  bool drained_ = false;  // fread has come back short: nothing more to read
   bool failed_ = false;
 };
 
@@ -199,8 +201,7 @@ inline std::optional<HexValue> scan_hex(Input::Cursor& in) {
 
 // "%x%*c": a number and the one separator character after it, whatever
 // that is; a number at the very end of the input counts as well.
-inline std::optional<HexValue> scan_item(Input& input) {
-  Input::Cursor in(input);
+inline std::optional<HexValue> scan_item(Input::Cursor& in) {
   std::optional<HexValue> value = scan_hex(in);
   if (value) in.get();
   return value;

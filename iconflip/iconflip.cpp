@@ -54,7 +54,8 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
     return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::not_48x48;
   }
   int on_line = 0;
-  while (const std::optional<HexValue> value = scan_item(xbm)) {
+  Input::Cursor in(xbm);
+  while (const std::optional<HexValue> value = scan_item(in)) {
     const Item& item = kItems[value->bits & 0xffU];
     byte_list.put({item.data(), item.size()});
     if (++on_line == kItemsPerLine) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(ToBin, GivesSixteenDigitsOrAllOfThem) {
@@ -19,6 +21,25 @@ TEST(ToBin, GivesSixteenDigitsOrAllOfThem) {
       {0xfffffff0, "11111111111111111111111111110000"},  // -0x10
   };
   for (const auto& [n, digits] : cases) EXPECT_EQ(to_bin(n), digits) << n;
+}
+
+// to_bin writes its digits directly; it must give what its digits, least
+// significant first, give through transpose.
+TEST(ToBin, AgreesWithTransposeOfTheDigitsLeastSignificantFirst) {
+  std::vector<std::uint32_t> values;
+  for (std::uint32_t n = 0; n <= 0x1ffff; ++n) values.push_back(n);
+  for (const std::uint32_t n : {0x7fffffffU, 0x80000000U, 0xdeadbeefU, 0xffffffffU}) {
+    values.push_back(n);
+  }
+  for (const std::uint32_t n : values) {
+    std::string least_significant_first;
+    std::uint32_t rest = n;
+    do {
+      least_significant_first += static_cast<char>('0' + (rest & 1U));
+      rest >>= 1;
+    } while (rest != 0);
+    ASSERT_EQ(to_bin(n), transpose(least_significant_first)) << n;
+  }
 }
 
 TEST(Transpose, ReversesThenFills) {

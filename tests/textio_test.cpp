@@ -61,11 +61,13 @@ TEST(ScanHex, ReadsWhatAHexConversionReads) {
 }
 
 TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
-  Input in("1 ,2");
+  Input blank_then_comma("1 ,2");
+  Input::Cursor in(blank_then_comma);
   ASSERT_TRUE(scan_item(in).has_value());
   EXPECT_EQ(rest(in), ",2");
 
-  Input last("5");
+  Input number_at_the_end("5");
+  Input::Cursor last(number_at_the_end);
   ASSERT_EQ(scan_item(last)->bits, 5U);
   EXPECT_EQ(rest(last), "");
 }
