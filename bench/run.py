@@ -50,15 +50,20 @@ def make_xbm(path, size):
         out.write("   0x00 };\n")
 
 
-def timed(command, cwd, stdout=subprocess.DEVNULL):
-    """Wall seconds and peak resident KiB of one run."""
+def peak_memory(command, cwd):
+    """Peak resident KiB of one run, as /usr/bin/time -f %M reports it."""
     report = os.path.join(cwd, "time.txt")
-    start = time.perf_counter()
     subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, cwd=cwd,
-                   stdout=stdout, check=True)
-    seconds = time.perf_counter() - start
+                   stdout=subprocess.DEVNULL, check=True)
     with open(report) as f:
-        return seconds, int(f.read().split()[-1])
+        return int(f.read().split()[-1])
+
+
+def wall_time(command, cwd):
+    """Wall seconds of one run, started directly so that no wrapper is timed."""
+    start = time.perf_counter()
+    subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - start
 
 
 def io_floor(input_path, output_path, output_bytes, cwd):
@@ -76,16 +81,21 @@ def remove(path):
         os.remove(path)
 
 
-def bench_tool(name, command, input_path, output_path, cwd, runs):
-    times, floors, peaks = [], [], []
+def bench_tool(command, input_path, output_path, cwd, runs):
+    # One run first, untimed, so that the input is cached and the processor
+    # is up to speed for every timed run alike; it also measures the memory.
+    remove(output_path)
+    peak = peak_memory(command, cwd)
+    floor_path = output_path + ".floor"
+    output_bytes = os.path.getsize(output_path)
+    io_floor(input_path, floor_path, output_bytes, cwd)
+    times, floors = [], []
     for _ in range(runs):
         remove(output_path)  # both the tool and the floor write a new file
-        seconds, peak = timed(command, cwd)
-        times.append(seconds)
-        peaks.append(peak)
-        floors.append(io_floor(input_path, output_path + ".floor", os.path.getsize(output_path), cwd))
-    remove(output_path + ".floor")
-    return statistics.median(times), statistics.median(floors), max(peaks)
+        times.append(wall_time(command, cwd))
+        floors.append(io_floor(input_path, floor_path, output_bytes, cwd))
+    remove(floor_path)
+    return statistics.median(times), statistics.median(floors), peak
 
 
 def callgrind(command, cwd):
@@ -102,7 +112,7 @@ def callgrind(command, cwd):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--sizes", default="1,10,100", help="input sizes in MB")
     args = parser.parse_args()
 
@@ -122,10 +132,9 @@ def main():
             make_byte_list(hex_list, size)
             byte_list = os.path.join(work, "bytes.txt")
             rows.append(("iconflip", mb, xbm) + bench_tool(
-                "iconflip", [iconflip, xbm, byte_list], xbm, byte_list, work, args.runs))
+                [iconflip, xbm, byte_list], xbm, byte_list, work, args.runs))
             rows.append(("bitrows", mb, hex_list) + bench_tool(
-                "bitrows", [bitrows, hex_list], hex_list, os.path.join(work, "out.dat"), work,
-                args.runs))
+                [bitrows, hex_list], hex_list, os.path.join(work, "out.dat"), work, args.runs))
             for path in (xbm, hex_list):
                 remove(path)
 
