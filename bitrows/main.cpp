@@ -5,16 +5,16 @@
 
 int main(int argc, char* argv[]) {
   if (argc < 2) fail("usage: bitrows HEX-LIST-FILE\n");
+  fail_at_limits();
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.
-  std::FILE* hex_list_file = std::fopen(argv[1], "r");
-  std::FILE* rows_file = std::fopen("out.dat", "w");
-  if (hex_list_file == nullptr || rows_file == nullptr) fail("No way!");
+  const std::optional<RunFiles> files = open_run_files(argv[1], "out.dat");
+  if (!files) fail("No way!");
 
-  Input hex_list(hex_list_file);
-  Output rows(rows_file);
+  Input hex_list(files->input);
+  Output rows(files->output);
   const RowsOutcome outcome = hex_list_to_rows(hex_list, rows);
-  std::fclose(hex_list_file);
+  std::fclose(files->input);
   const bool written = rows.close();
 
   if (outcome == RowsOutcome::not_32_bit) fail("Sorry, this is not a 32-bit number\n");

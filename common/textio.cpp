@@ -1,9 +1,15 @@
 #include "textio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -15,6 +21,20 @@ bool scan_sign(Input::Cursor& in) {
   if (c != '+' && c != '-') return false;
   in.advance();
   return c == '-';
+}
+
+// Empties the output if it is a regular file. False, and the output left
+// as it is, when the output is the input itself, or cannot be emptied.
+bool empty_unless_input(std::FILE* input, int output_fd) {
+  struct stat output_file {};
+  if (fstat(output_fd, &output_file) != 0) return false;
+  if (input != nullptr) {
+    struct stat input_file {};
+    if (fstat(fileno(input), &input_file) != 0) return false;
+    if (input_file.st_dev == output_file.st_dev && input_file.st_ino == output_file.st_ino)
+      return false;
+  }
+  return !S_ISREG(output_file.st_mode) || ftruncate(output_fd, 0) == 0;
 }
 
 }  // namespace
@@ -96,6 +116,24 @@ void Output::write(std::string_view bytes) {
 void fail(const char* message) {
   std::fputs(message, stdout);
   std::exit(1);
+}
+
+void fail_at_limits() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::set_new_handler([] { fail("No way!"); });
+}
+
+std::optional<RunFiles> open_run_files(const char* input_path, const char* output_path) {
+  std::FILE* input = std::fopen(input_path, "r");
+  // Not O_TRUNC: whether the output may be emptied is known only once both
+  // files are open.
+  const int output_fd = open(output_path, O_WRONLY | O_CREAT, 0666);
+  const bool emptied = output_fd >= 0 && empty_unless_input(input, output_fd);
+  std::FILE* output = emptied && input != nullptr ? fdopen(output_fd, "w") : nullptr;
+  if (output != nullptr) return RunFiles{input, output};
+  if (input != nullptr) std::fclose(input);
+  if (output_fd >= 0) close(output_fd);
+  return std::nullopt;
 }
 
 bool skip_word(Input& input) {

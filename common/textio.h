@@ -118,6 +118,27 @@ class Output {
 // Prints message on standard output and ends the process with status 1.
 [[noreturn]] void fail(const char* message);
 
+// Makes the limits of the process end a run like any other failure, with
+// "No way!" and status 1: a write past the file-size limit fails instead of
+// raising SIGXFSZ, and memory that cannot be had ends the run instead of
+// aborting it.
+void fail_at_limits();
+
+// The two open files of a run.
+struct RunFiles {
+  std::FILE* input;
+  std::FILE* output;
+};
+
+// Opens input_path for reading, then output_path for writing, and empties
+// the output only once it is known not to be the input: a run must never
+// destroy what it reads, whatever name or link leads to the file. Only a
+// regular file is emptied; a device or a FIFO is written as it is.
+// Empty when either file cannot be opened (when only the input cannot, the
+// output is still created and emptied), and when both are the same file,
+// which is then left exactly as it was.
+std::optional<RunFiles> open_run_files(const char* input_path, const char* output_path);
+
 // The white space of the C locale, as isspace() sees it.
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

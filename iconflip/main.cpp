@@ -5,16 +5,16 @@
 
 int main(int argc, char* argv[]) {
   if (argc < 3) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
+  fail_at_limits();
   // Both files are opened before anything is checked, so a refused image
   // still leaves an empty byte list behind.
-  std::FILE* xbm_file = std::fopen(argv[1], "r");
-  std::FILE* byte_list_file = std::fopen(argv[2], "w");
-  if (xbm_file == nullptr || byte_list_file == nullptr) fail("No way!");
+  const std::optional<RunFiles> files = open_run_files(argv[1], argv[2]);
+  if (!files) fail("No way!");
 
-  Input xbm(xbm_file);
-  Output byte_list(byte_list_file);
+  Input xbm(files->input);
+  Output byte_list(files->output);
   const XbmOutcome outcome = xbm_to_byte_list(xbm, byte_list);
-  std::fclose(xbm_file);
+  std::fclose(files->input);
   const bool written = byte_list.close();
 
   if (outcome == XbmOutcome::not_48x48) fail("Sorry, this is not a 48x48 XBM\n");

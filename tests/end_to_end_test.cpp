@@ -6,11 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -34,21 +38,46 @@ void write_file(const fs::path& path, std::string_view bytes) {
 
 struct Ran {
   std::string out;  // standard output
+  std::string err;  // standard error
   int status;
   long max_rss_kib;  // peak resident memory
 };
 
-// Runs program with args in dir, standard input from /dev/null.
-Ran run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args) {
+// A resource limit for the program, as setrlimit sets it.
+struct Limit {
+  int resource;
+  rlim_t value;
+};
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
+  return bytes;
+}
+
+// Runs program with args in dir, standard input from /dev/null, under the
+// limit if one is given.
+Ran run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
+        std::optional<Limit> limit = std::nullopt) {
   int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) std::abort();
+  std::FILE* err_file = std::tmpfile();
+  if (pipe(pipe_ends) != 0 || err_file == nullptr) std::abort();
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_ends[1], STDOUT_FILENO);
+    dup2(fileno(err_file), STDERR_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
     std::freopen("/dev/null", "r", stdin);
+    // An ignored signal stays ignored across exec: the program must meet
+    // the default disposition, as it does when started from a shell.
+    std::signal(SIGXFSZ, SIG_DFL);
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (limit) {
+      const rlimit value{limit->value, limit->value};
+      if (setrlimit(limit->resource, &value) != 0) _exit(127);
+    }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -56,14 +85,14 @@ Ran run(const fs::path& dir, const std::string& program, const std::vector<std::
     _exit(127);
   }
   close(pipe_ends[1]);
-  Ran result{"", -1, 0};
-  char chunk[4096];
-  for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
-    result.out.append(chunk, got);
+  Ran result{read_all(pipe_ends[0]), "", -1, 0};
   close(pipe_ends[0]);
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  std::rewind(err_file);
+  result.err = read_all(fileno(err_file));
+  std::fclose(err_file);
   result.max_rss_kib = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
@@ -295,6 +324,156 @@ TEST_F(EndToEnd, BitrowsFailsOnFilesItCannotUse) {
   const Ran unwritable = bitrows({"in.txt"});
   EXPECT_EQ(unwritable.out, kNoWay);
   EXPECT_EQ(unwritable.status, 1);
+}
+
+// Whatever name leads from the output to the input, the run is refused
+// before a byte of the input is lost.
+TEST_F(EndToEnd, NeitherToolWritesOverItsOwnInput) {
+  const std::string icon = header_then("{0x01,0x02};");
+  const std::string list = "1,2,3,\n";
+  const struct {
+    std::string_view name;
+    std::string program;
+    std::string file;  // the input, a regular file
+    std::string link;  // a second name made for it, if any
+    bool symbolic;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"same name", ICONFLIP, "icon.xbm", "", false, {"icon.xbm", "icon.xbm"}},
+      {"another spelling", ICONFLIP, "icon.xbm", "", false, {"icon.xbm", "./icon.xbm"}},
+      {"hard link", ICONFLIP, "icon.xbm", "hard.xbm", false, {"icon.xbm", "hard.xbm"}},
+      {"output links to the input",
+       ICONFLIP,
+       "icon.xbm",
+       "link.xbm",
+       true,
+       {"icon.xbm", "link.xbm"}},
+      {"input links to the output",
+       ICONFLIP,
+       "icon.xbm",
+       "link.xbm",
+       true,
+       {"link.xbm", "icon.xbm"}},
+      {"input is out.dat", BITROWS, "out.dat", "", false, {"out.dat"}},
+      {"input is ./out.dat", BITROWS, "out.dat", "", false, {"./out.dat"}},
+      {"hard link to out.dat", BITROWS, "out.dat", "list.txt", false, {"list.txt"}},
+      {"input links to out.dat", BITROWS, "out.dat", "list.txt", true, {"list.txt"}},
+      {"out.dat links to the input", BITROWS, "list.txt", "out.dat", true, {"list.txt"}},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(++number);
+    fs::create_directory(dir);
+    const std::string& contents = c.program == ICONFLIP ? icon : list;
+    write_file(dir / c.file, contents);
+    if (!c.link.empty()) {
+      if (c.symbolic) {
+        fs::create_symlink(c.file, dir / c.link);
+      } else {
+        fs::create_hard_link(dir / c.file, dir / c.link);
+      }
+    }
+    const Ran result = run(dir, c.program, c.args);
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir / c.file), contents);
+  }
+}
+
+TEST_F(EndToEnd, OutputsThatAreOtherFilesAreWrittenAsBefore) {
+  write_file(dir_ / "in.xbm", header_then("{0x01};"));
+  write_file(dir_ / "in.txt", "1,");
+  write_file(dir_ / "target.txt", "old contents, longer than the new");
+  fs::create_symlink("target.txt", dir_ / "link.txt");
+  const Ran flipped = iconflip({"in.xbm", "link.txt"});
+  EXPECT_EQ(flipped.status, 0);
+  EXPECT_EQ(read_file(dir_ / "target.txt"), "0x80,");
+
+  write_file(dir_ / "target.dat", "old contents, longer than the new");
+  fs::create_symlink("target.dat", dir_ / "out.dat");
+  const Ran rows = bitrows({"in.txt"});
+  EXPECT_EQ(rows.status, 0);
+  EXPECT_EQ(read_file(dir_ / "target.dat"), "0000000000000001");
+
+  // A device is written, never emptied.
+  const Ran to_null = iconflip({"in.xbm", "/dev/null"});
+  EXPECT_EQ(to_null.out, "");
+  EXPECT_EQ(to_null.status, 0);
+  fs::remove(dir_ / "out.dat");
+  fs::create_symlink("/dev/null", dir_ / "out.dat");
+  const Ran rows_to_null = bitrows({"in.txt"});
+  EXPECT_EQ(rows_to_null.out, "");
+  EXPECT_EQ(rows_to_null.status, 0);
+}
+
+std::string repeated(std::string_view item, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += item;
+  return text;
+}
+
+TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsAFailedWrite) {
+  constexpr rlim_t kLimit = 10'000;
+  write_file(dir_ / "in.xbm", header_then("{" + repeated("0x01,", 3000) + "}"));
+  write_file(dir_ / "in.txt", repeated("0x01,", 1000));
+  for (const auto& [program, args, output] :
+       {std::tuple{ICONFLIP, std::vector<std::string>{"in.xbm", "out.txt"}, "out.txt"},
+        std::tuple{BITROWS, std::vector<std::string>{"in.txt"}, "out.dat"}}) {
+    SCOPED_TRACE(program);
+    const Ran result = run(dir_, program, args, Limit{RLIMIT_FSIZE, kLimit});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);  // not killed by SIGXFSZ
+    EXPECT_EQ(fs::file_size(dir_ / output), kLimit);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// From too little memory to load the program to enough for the whole
+// run, every limit either lets the run complete or ends it with the
+// message: never an abort.
+TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+  write_file(dir_ / "in.xbm", header_then("{0x01,0x02,0x03};"));
+  write_file(dir_ / "in.txt", "0x12345,0x1,");  // the wide number needs memory of its own
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    fs::path output;
+    std::string_view converted;
+  } tools[] = {
+      {ICONFLIP, {"in.xbm", "out.txt"}, "out.txt", "0x80,0x40,0xc0,"},
+      {BITROWS, {"in.txt"}, "out.dat", "100100011010001010000000000000001"},
+  };
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.program);
+    int refused = 0;
+    int completed = 0;
+    for (rlim_t kib = 1024; kib <= 16 * 1024; kib += 128) {
+      SCOPED_TRACE(kib);
+      const Ran result = run(dir_, tool.program, tool.args, Limit{RLIMIT_AS, kib * 1024});
+      if (result.status == 127 && result.out.empty()) continue;  // too little to load at all
+      EXPECT_EQ(result.err, "");
+      if (result.status == 0) {
+        ++completed;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(read_file(dir_ / tool.output), tool.converted);
+      } else {
+        ++refused;
+        EXPECT_EQ(result.out, kNoWay);
+        EXPECT_EQ(result.status, 1);
+      }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(completed, 0);
+  }
 }
 
 TEST_F(EndToEnd, UnreadableInputIsReported) {
