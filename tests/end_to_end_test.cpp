@@ -69,7 +69,7 @@ Ran run(const fs::path& dir, const std::string& program, const std::vector<std::
     dup2(fileno(err_file), STDERR_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
-    std::freopen("/dev/null", "r", stdin);
+    if (std::freopen("/dev/null", "r", stdin) == nullptr) _exit(127);
     // An ignored signal stays ignored across exec: the program must meet
     // the default disposition, as it does when started from a shell.
     std::signal(SIGXFSZ, SIG_DFL);
