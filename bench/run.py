@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
 """Times iconflip and bitrows on large generated inputs against the I/O floor,
-and counts the instructions of a single-icon run.
+and counts the instructions of single-icon runs.
 
-    bench/run.py [--runs N] [--sizes MB,MB,...]
+    bench/run.py [--runs N] [--sizes MB,MB,...] [--cpus 0,1]
 
-Builds the Release programs first. For each input size it prints the median
-wall time of N runs, the input's MB/s, the peak resident memory, and the
-ratio to the I/O floor measured in the same run: reading the input
-(cat INPUT > /dev/null) plus writing a file of the output's size
-(head -c BYTES /dev/zero > FILE), in the same directory.
+Builds the Release programs and io_floor first. io_floor reads the input and
+writes a file of the output's size over its previous one, in 1 MiB blocks,
+with no work in between: the cheapest program that does a run's I/O. Each
+tool and io_floor run in turns (tool, floor, tool, floor, ...), N pairs after
+one untimed pair that warms the cache, each writing over its own output of
+the run before, as a user's repeated runs do. The table gives the medians of
+wall time and of user and system CPU, the tool's median over the floor's,
+and the peak memory of the untimed run, as GNU time (/usr/bin/time) gives it.
+--cpus pins every run to those processors.
+
+The instruction counts come from valgrind's callgrind, for the example icon
+and for an icon whose 288 bytes take all 256 values, the worst case for
+iconflip's item table and for bitrows on that icon's byte list.
 """
 import argparse
 import os
@@ -23,146 +31,168 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build", "release")
 EXAMPLE = os.path.join(ROOT, "examples", "smiley.xbm")
-
-
-def byte_list_lines(count, seed):
-    rng = random.Random(seed)
-    return ["".join("0x%02x," % rng.randrange(256) for _ in range(6)) + "\n" for _ in range(count)]
+GNU_TIME = "/usr/bin/time"
+XBM_HEADER = "#define big_width 48\n#define big_height 48\nstatic unsigned char big_bits[] = {\n"
 
 
 def make_byte_list(path, size):
-    chunk = "".join(byte_list_lines(2000, 1))
+    """iconflip's output: "0xNN," items, six to a line."""
+    rng = random.Random(1)
+    chunk = "".join(
+        "".join("0x%02x," % rng.randrange(256) for _ in range(6)) + "\n" for _ in range(2000))
     with open(path, "w") as out:
         for _ in range(max(1, size // len(chunk))):
             out.write(chunk)
 
 
+def xbm_rows(values):
+    """Values as an XBM file's array lines, twelve to a line."""
+    return "".join(
+        "   " + ", ".join("0x%02x" % v for v in values[i:i + 12]) + ",\n"
+        for i in range(0, len(values), 12))
+
+
 def make_xbm(path, size):
     rng = random.Random(2)
-    chunk = "".join(
-        "   " + ", ".join("0x%02x" % rng.randrange(256) for _ in range(12)) + ",\n"
-        for _ in range(2000))
+    chunk = xbm_rows([rng.randrange(256) for _ in range(24000)])
     with open(path, "w") as out:
-        out.write("#define big_width 48\n#define big_height 48\n")
-        out.write("static unsigned char big_bits[] = {\n")
+        out.write(XBM_HEADER)
         for _ in range(max(1, size // len(chunk))):
             out.write(chunk)
         out.write("   0x00 };\n")
 
 
-def peak_memory(command, cwd):
-    """Peak resident KiB of one run, as /usr/bin/time -f %M reports it."""
-    report = os.path.join(cwd, "time.txt")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command, cwd=cwd,
-                   stdout=subprocess.DEVNULL, check=True)
-    with open(report) as f:
-        return int(f.read().split()[-1])
+def make_all_values_icon(path):
+    values = list(range(256)) + list(range(0, 256, 8))
+    random.Random(3).shuffle(values)
+    with open(path, "w") as out:
+        out.write(XBM_HEADER + xbm_rows(values) + "};\n")
 
 
-def wall_time(command, cwd):
-    """Wall seconds of one run, started directly so that no wrapper is timed."""
-    start = time.perf_counter()
-    subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+class Run:
+    def __init__(self, command, cwd):
+        start = time.perf_counter()
+        with open(os.devnull, "w") as null:
+            child = subprocess.Popen(command, cwd=cwd, stdout=null)
+        _, status, usage = os.wait4(child.pid, 0)
+        self.wall = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit("%s failed with status %d" % (command[0], os.waitstatus_to_exitcode(status)))
+        self.user = usage.ru_utime
+        self.system = usage.ru_stime
 
 
-def io_floor(input_path, output_path, output_bytes, cwd):
-    remove(output_path)
-    start = time.perf_counter()
-    with open(os.devnull, "w") as null:
-        subprocess.run(["cat", input_path], stdout=null, check=True)
-    with open(output_path, "w") as out:
-        subprocess.run(["head", "-c", str(output_bytes), "/dev/zero"], stdout=out, check=True)
-    return time.perf_counter() - start
+def peak_kib(command, cwd):
+    """The most memory the command held, as GNU time reports it. wait4's own
+    figure will not do: a child counts the memory of the Python process it
+    was started from as well."""
+    if not os.path.exists(GNU_TIME):
+        Run(command, cwd)
+        return None
+    report = os.path.join(cwd, "time.out")
+    subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command, cwd=cwd, check=True,
+                   stdout=subprocess.DEVNULL)
+    with open(report) as lines:
+        return int(lines.read().split()[-1])
 
 
-def remove(path):
-    if os.path.exists(path):
-        os.remove(path)
+def median(runs, field):
+    return statistics.median(getattr(run, field) for run in runs)
 
 
-def bench_tool(command, input_path, output_path, cwd, runs):
-    # One run first, untimed, so that the input is cached and the processor
-    # is up to speed for every timed run alike; it also measures the memory.
-    remove(output_path)
-    peak = peak_memory(command, cwd)
-    floor_path = output_path + ".floor"
-    output_bytes = os.path.getsize(output_path)
-    io_floor(input_path, floor_path, output_bytes, cwd)
-    times, floors = [], []
-    for _ in range(runs):
-        remove(output_path)  # both the tool and the floor write a new file
-        times.append(wall_time(command, cwd))
-        floors.append(io_floor(input_path, floor_path, output_bytes, cwd))
-    remove(floor_path)
-    return statistics.median(times), statistics.median(floors), peak
+def bench_tool(command, output_path, input_path, io_floor, cwd, pairs):
+    peak = peak_kib(command, cwd)  # warms the cache and leaves an output to write over
+    floor_command = [io_floor, input_path, output_path + ".floor",
+                     str(os.path.getsize(output_path))]
+    Run(floor_command, cwd)
+    tool_runs, floor_runs = [], []
+    for _ in range(pairs):
+        tool_runs.append(Run(command, cwd))
+        floor_runs.append(Run(floor_command, cwd))
+    os.remove(output_path + ".floor")
+    return tool_runs, floor_runs, peak
 
 
 def callgrind(command, cwd):
-    if shutil.which("valgrind") is None:
-        return None
     out = os.path.join(cwd, "callgrind.out")
     result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command,
                             cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     for line in result.stderr.splitlines():
         if "refs:" in line:
             return int(line.split()[-1].replace(",", ""))
-    return None
+    sys.exit("callgrind counted nothing for %s" % command[0])
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--runs", type=int, default=11, help="timed pairs per tool and size")
     parser.add_argument("--sizes", default="1,10,100", help="input sizes in MB")
+    parser.add_argument("--cpus", help="processors to run on, such as 0,1")
     args = parser.parse_args()
+    if args.cpus:
+        os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
 
     subprocess.run(["cmake", "--workflow", "--preset", "release"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", "io_floor"], check=True,
+                   stdout=subprocess.DEVNULL)
     iconflip = os.path.join(BUILD, "iconflip")
     bitrows = os.path.join(BUILD, "bitrows")
+    io_floor = os.path.join(BUILD, "bench", "io_floor")
 
     work = tempfile.mkdtemp(prefix="bitmap-bench-", dir=os.environ.get("BENCH_DIR"))
     try:
-        rows = []
+        results = []
         for mb in [int(s) for s in args.sizes.split(",")]:
             size = mb * 1_000_000
             xbm = os.path.join(work, "in-%d.xbm" % mb)
             hex_list = os.path.join(work, "in-%d.txt" % mb)
+            byte_list = os.path.join(work, "bytes.txt")
+            out_dat = os.path.join(work, "out.dat")
             make_xbm(xbm, size)
             make_byte_list(hex_list, size)
-            byte_list = os.path.join(work, "bytes.txt")
-            rows.append(("iconflip", mb, xbm) + bench_tool(
-                [iconflip, xbm, byte_list], xbm, byte_list, work, args.runs))
-            rows.append(("bitrows", mb, hex_list) + bench_tool(
-                [bitrows, hex_list], hex_list, os.path.join(work, "out.dat"), work, args.runs))
-            for path in (xbm, hex_list):
-                remove(path)
+            results.append(("iconflip", mb) + bench_tool(
+                [iconflip, xbm, byte_list], byte_list, xbm, io_floor, work, args.runs))
+            results.append(("bitrows", mb) + bench_tool(
+                [bitrows, hex_list], out_dat, hex_list, io_floor, work, args.runs))
+            for path in (xbm, hex_list, byte_list, out_dat):
+                os.remove(path)
 
-        print("%-9s %7s %10s %9s %9s %10s %8s" % (
-            "tool", "input", "median s", "MB/s", "peak KiB", "floor s", "x floor"))
+        print("%d interleaved pairs of runs per line, medians%s" % (
+            args.runs, ", on processors " + args.cpus if args.cpus else ""))
+        print("%-9s %7s %8s %8s %8s %8s %8s %8s %8s %9s" % (
+            "tool", "input", "wall s", "user s", "sys s", "floor s", "f user", "f sys",
+            "x floor", "peak KiB"))
         per_mb = {}
-        for tool, mb, path, seconds, floor, peak in rows:
-            print("%-9s %5d MB %10.4f %9.1f %9d %10.4f %8.2f" % (
-                tool, mb, seconds, mb / seconds, peak, floor, seconds / floor))
-            per_mb[(tool, mb)] = (seconds / mb, peak)
+        for tool, mb, tool_runs, floor_runs, peak in results:
+            wall, floor = median(tool_runs, "wall"), median(floor_runs, "wall")
+            print("%-9s %4d MB %8.4f %8.4f %8.4f %8.4f %8.4f %8.4f %8.2f %9s" % (
+                tool, mb, wall, median(tool_runs, "user"), median(tool_runs, "system"), floor,
+                median(floor_runs, "user"), median(floor_runs, "system"), wall / floor,
+                "-" if peak is None else peak))
+            per_mb[(tool, mb)] = (wall / mb, peak)
         for tool in ("iconflip", "bitrows"):
             if (tool, 10) in per_mb and (tool, 100) in per_mb:
                 growth = per_mb[(tool, 100)][0] / per_mb[(tool, 10)][0]
                 print("%s: time per MB at 100 MB / at 10 MB = %.2f" % (tool, growth))
-            if (tool, 1) in per_mb and (tool, 100) in per_mb:
+            if (tool, 1) in per_mb and (tool, 100) in per_mb and per_mb[(tool, 1)][1] is not None:
                 print("%s: peak memory at 100 MB - at 1 MB = %d KiB" % (
                     tool, per_mb[(tool, 100)][1] - per_mb[(tool, 1)][1]))
 
+        if shutil.which("valgrind") is None:
+            print("\nvalgrind not found: no instruction counts")
+            return
         print("\ninstructions for one 48 x 48 icon (valgrind --tool=callgrind):")
         shutil.copy(EXAMPLE, os.path.join(work, "smiley.xbm"))
-        subprocess.run([iconflip, "smiley.xbm", "smiley.txt"], cwd=work, check=True)
-        peers = [("iconflip", [iconflip, "smiley.xbm", "icon.txt"]),
-                 ("bitrows", [bitrows, "smiley.txt"])]
+        make_all_values_icon(os.path.join(work, "all-values.xbm"))
+        for icon in ("smiley", "all-values"):
+            subprocess.run([iconflip, icon + ".xbm", icon + ".txt"], cwd=work, check=True)
+            print("  %-10s iconflip %9s   bitrows on its byte list %9s" % (
+                icon, "{:,}".format(callgrind([iconflip, icon + ".xbm", "icon.txt"], work)),
+                "{:,}".format(callgrind([bitrows, icon + ".txt"], work))))
         if shutil.which("xbmtopbm"):
-            peers.append(("xbmtopbm (netpbm)", ["xbmtopbm", "smiley.xbm"]))
-        for name, command in peers:
-            count = callgrind(command, work)
-            print("  %-18s %s" % (name, "{:,}".format(count) if count else "valgrind not found"))
+            print("  xbmtopbm (netpbm) on smiley: {:,}".format(
+                callgrind(["xbmtopbm", "smiley.xbm"], work)))
     finally:
         shutil.rmtree(work)
 

@@ -3,22 +3,37 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <span>
 
 namespace {
 
 constexpr std::size_t kDigits = 16;
 constexpr int kValuesPerLine = 6;
 
+// Writes the digits.size() lowest binary digits of n into digits, most
+// significant first.
+constexpr void write_digits(std::uint32_t n, std::span<char> digits) {
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, n >>= 1) {
+    *digit = (n & 1U) != 0 ? '1' : '0';
+  }
+}
+
+// Byte lists, the usual input, hold nothing but byte values: their digits
+// are made once, when the program is built.
+using Digits = std::array<char, kDigits>;
+constexpr std::array<Digits, 256> kByteDigits = [] {
+  std::array<Digits, 256> table{};
+  for (std::uint32_t byte = 0; byte < table.size(); ++byte) write_digits(byte, table[byte]);
+  return table;
+}();
+
 }  // namespace
 
 // The digits are written straight into the one string that is returned:
-// going through transpose and fill16 would cost a second copy of them, and
-// this runs once for every new value.
+// going through transpose and fill16 would cost two more copies of them.
 std::string to_bin(std::uint32_t n) {
   std::string digits(std::max<std::size_t>(kDigits, std::bit_width(n)), '0');
-  for (auto digit = digits.rbegin(); n != 0; ++digit, n >>= 1) {
-    if ((n & 1U) != 0) *digit = '1';
-  }
+  write_digits(n, digits);
   return digits;
 }
 
@@ -33,23 +48,19 @@ std::string fill16(std::string s) {
 }
 
 RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
-  // Byte lists, the usual input, repeat the same 256 values over and over:
-  // the digits of each byte value are made once, when it is first seen.
-  std::array<std::array<char, kDigits>, 256> byte_digits{};  // all '\0' until made
   int on_line = 0;
   Input::Cursor in(hex_list);
+  Output::Cursor out(rows);
   while (const std::optional<HexValue> value = scan_item(in)) {
     if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
     const std::uint32_t n = value->bits;
-    if (n < byte_digits.size()) {
-      if (byte_digits[n][0] == '\0')
-        std::copy_n(to_bin(n).begin(), kDigits, byte_digits[n].begin());
-      rows.put({byte_digits[n].data(), kDigits});
+    if (n < kByteDigits.size()) {
+      out.put({kByteDigits[n].data(), kDigits});
     } else {
-      rows.put(to_bin(n));
+      out.put(to_bin(n));
     }
     if (++on_line == kValuesPerLine) {
-      rows.put("\n");
+      out.put("\n");
       on_line = 0;
     }
   }

@@ -21,6 +21,26 @@
 inline constexpr std::size_t kReadBufferSize = 1 << 16;
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
 
+// The white space of the C locale, as isspace() sees it.
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+namespace detail {
+// The value of each hexadecimal digit, -1 for every other character.
+inline constexpr std::array<signed char, 256> kHexDigitValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int d = 0; d < 16; ++d) {
+    values[static_cast<unsigned char>("0123456789abcdef"[d])] = static_cast<signed char>(d);
+    values[static_cast<unsigned char>("0123456789ABCDEF"[d])] = static_cast<signed char>(d);
+  }
+  return values;
+}();
+
+// EOF becomes 0xff here, which is no digit either.
+inline int hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
+
+}  // namespace detail
+
 // A stdio stream and its buffer, or a string held in memory, read one
 // character at a time through a Cursor. A read error reads as the end of
 // the input and is remembered in failed(). The buffers are the tools' only
@@ -62,6 +82,22 @@ class Input {
       return c;
     }
 
+    // The value of the item ahead when it has the shape of nearly every
+    // item in real files, white space and then "0x", two hex digits and a
+    // separator that is no hex digit, and all of it is in the buffer: the
+    // item is then read in one go. -1, with nothing read, for anything
+    // else, which the general scan reads just the same.
+    int common_item() {
+      const char* p = pos_;
+      while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;
+      if (end_ - p < 5 || p[0] != '0' || (p[1] != 'x' && p[1] != 'X')) return -1;
+      const int high = detail::hex_digit(p[2]);
+      const int low = detail::hex_digit(p[3]);
+      if (high < 0 || low < 0 || detail::hex_digit(p[4]) >= 0) return -1;
+      pos_ = p + 5;
+      return high << 4 | low;
+    }
+
    private:
     Input& in_;
     const char* pos_;
@@ -89,14 +125,34 @@ class Output {
   explicit Output(std::FILE* file, std::size_t buffer_size = kWriteBufferSize);
   explicit Output(std::string& memory, std::size_t buffer_size = kWriteBufferSize);
 
-  void put(std::string_view bytes) {
-    if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
-      std::memcpy(pos_, bytes.data(), bytes.size());
-      pos_ += bytes.size();
-    } else {
-      put_through(bytes);
+  // Writes into the Output through its own copy of the write position,
+  // which the compiler can hold in a register for a whole conversion loop,
+  // and hands it back when it goes. One Cursor at a time.
+  class Cursor {
+   public:
+    explicit Cursor(Output& out) : out_(out), pos_(out.pos_), end_(out.end_) {}
+    ~Cursor() { out_.pos_ = pos_; }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    void put(std::string_view bytes) {
+      if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+        std::memcpy(pos_, bytes.data(), bytes.size());
+        pos_ += bytes.size();
+        return;
+      }
+      out_.pos_ = pos_;
+      out_.put_through(bytes);
+      pos_ = out_.pos_;
     }
-  }
+
+   private:
+    Output& out_;
+    char* pos_;
+    char* const end_;
+  };
+
+  void put(std::string_view bytes) { Cursor(*this).put(bytes); }
   // Hands on all that is buffered. False once any write has failed.
   bool flush();
   // Flushes and closes the stream. False when any of the output was lost.
@@ -139,9 +195,6 @@ struct RunFiles {
 // which is then left exactly as it was.
 std::optional<RunFiles> open_run_files(const char* input_path, const char* output_path);
 
-// The white space of the C locale, as isspace() sees it.
-constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // Reads white space up to the next other character.
 inline void skip_space(Input::Cursor& in) {
   while (is_space(in.peek())) in.advance();
@@ -163,23 +216,6 @@ struct HexValue {
   std::uint32_t bits;
   bool fits_32_bits;
 };
-
-namespace detail {
-// The value of each hexadecimal digit, -1 for every other character.
-inline constexpr std::array<signed char, 256> kHexDigitValues = [] {
-  std::array<signed char, 256> values{};
-  values.fill(-1);
-  for (int d = 0; d < 16; ++d) {
-    values[static_cast<unsigned char>("0123456789abcdef"[d])] = static_cast<signed char>(d);
-    values[static_cast<unsigned char>("0123456789ABCDEF"[d])] = static_cast<signed char>(d);
-  }
-  return values;
-}();
-
-// EOF becomes 0xff here, which is no digit either.
-inline int hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
-
-}  // namespace detail
 
 // "%x": white space, an optional sign, an optional 0x or 0X, hexadecimal
 // digits in either case. "0x" with no digit after it reads as 0. Empty when
@@ -223,6 +259,9 @@ inline std::optional<HexValue> scan_hex(Input::Cursor& in) {
 // "%x%*c": a number and the one separator character after it, whatever
 // that is; a number at the very end of the input counts as well.
 inline std::optional<HexValue> scan_item(Input::Cursor& in) {
+  if (const int byte = in.common_item(); byte >= 0) [[likely]] {
+    return HexValue{static_cast<std::uint32_t>(byte), true};
+  }
   std::optional<HexValue> value = scan_hex(in);
   if (value) in.get();
   return value;

@@ -55,11 +55,12 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   }
   int on_line = 0;
   Input::Cursor in(xbm);
+  Output::Cursor out(byte_list);
   while (const std::optional<HexValue> value = scan_item(in)) {
     const Item& item = kItems[value->bits & 0xffU];
-    byte_list.put({item.data(), item.size()});
+    out.put({item.data(), item.size()});
     if (++on_line == kItemsPerLine) {
-      byte_list.put("\n");
+      out.put("\n");
       on_line = 0;
     }
   }
