@@ -102,14 +102,13 @@ def median(runs, field):
 
 def bench_tool(command, output_path, input_path, io_floor, cwd, pairs):
     peak = peak_kib(command, cwd)  # warms the cache and leaves an output to write over
-    floor_command = [io_floor, input_path, output_path + ".floor",
+    floor_command = [io_floor, input_path, output_path,
                      str(os.path.getsize(output_path))]
     Run(floor_command, cwd)
     tool_runs, floor_runs = [], []
     for _ in range(pairs):
         tool_runs.append(Run(command, cwd))
         floor_runs.append(Run(floor_command, cwd))
-    os.remove(output_path + ".floor")
     return tool_runs, floor_runs, peak
 
 

@@ -48,21 +48,26 @@ std::string fill16(std::string s) {
 }
 
 RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
-  int on_line = 0;
   Input::Cursor in(hex_list);
   Output::Cursor out(rows);
-  while (const std::optional<HexValue> value = scan_item(in)) {
-    if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
-    const std::uint32_t n = value->bits;
-    if (n < kByteDigits.size()) {
-      out.put({kByteDigits[n].data(), kDigits});
-    } else {
-      out.put(to_bin(n));
+  for (;;) {
+#pragma GCC unroll 6
+    for (int i = 0; i < kValuesPerLine; ++i) {
+      if (const int byte = in.common_item(); byte >= 0) [[likely]] {
+        out.put({kByteDigits[byte].data(), kDigits});
+        continue;
+      }
+      const std::optional<HexValue> value = scan_item(in);
+      if (!value) return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
+      if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
+      const std::uint32_t n = value->bits;
+      if (n < kByteDigits.size()) {
+        out.put({kByteDigits[n].data(), kDigits});
+      } else {
+        out.put(to_bin(n));
+      }
     }
-    if (++on_line == kValuesPerLine) {
-      out.put("\n");
-      on_line = 0;
-    }
+    out.put("\n");
   }
   return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
 }

@@ -43,13 +43,22 @@ bool empty_unless_input(std::FILE* input, int output_fd) {
 // not pay for clearing a megabyte.
 Input::Input(std::FILE* file, std::size_t buffer_size)
     : file_(file),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size)),
-      buffer_size_(buffer_size) {
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size + 1)),
+      buffer_size_(buffer_size),
+      pos_(buffer_.get()),
+      end_(pos_) {
+  buffer_[0] = '\0';
   // This buffer is the only one the stream needs.
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
-Input::Input(std::string_view text) : pos_(text.data()), end_(text.data() + text.size()) {}
+Input::Input(std::string_view text)
+    : buffer_(std::make_unique_for_overwrite<char[]>(text.size() + 1)),
+      pos_(buffer_.get()),
+      end_(pos_ + text.size()) {
+  std::copy(text.begin(), text.end(), buffer_.get());
+  buffer_[text.size()] = '\0';
+}
 
 int Input::refill() {
   if (file_ == nullptr) return EOF;
@@ -62,6 +71,7 @@ int Input::refill() {
     file_ = nullptr;
     return EOF;
   }
+  buffer_[got] = '\0';
   pos_ = buffer_.get();
   end_ = pos_ + got;
   return static_cast<unsigned char>(*pos_);

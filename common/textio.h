@@ -25,30 +25,41 @@ inline constexpr std::size_t kWriteBufferSize = 1 << 20;
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 namespace detail {
-// The value of each hexadecimal digit, -1 for every other character.
-inline constexpr std::array<signed char, 256> kHexDigitValues = [] {
-  std::array<signed char, 256> values{};
-  values.fill(-1);
-  for (int d = 0; d < 16; ++d) {
-    values[static_cast<unsigned char>("0123456789abcdef"[d])] = static_cast<signed char>(d);
-    values[static_cast<unsigned char>("0123456789ABCDEF"[d])] = static_cast<signed char>(d);
+// The value of each hexadecimal digit; 16 or more for every other character.
+inline constexpr std::uint8_t kNotHex = 0xff;
+inline constexpr std::array<std::uint8_t, 256> kHexDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNotHex);
+  for (std::uint8_t d = 0; d < 16; ++d) {
+    values[static_cast<unsigned char>("0123456789abcdef"[d])] = d;
+    values[static_cast<unsigned char>("0123456789ABCDEF"[d])] = d;
   }
   return values;
 }();
 
+inline constexpr std::array<bool, 256> kIsSpace = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = is_space(c);
+  return table;
+}();
+
 // EOF becomes 0xff here, which is no digit either.
-inline int hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
+inline unsigned hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
 
 }  // namespace detail
 
-// A stdio stream and its buffer, or a string held in memory, read one
+// A stdio stream and its buffer, or a copy of a string, read one
 // character at a time through a Cursor. A read error reads as the end of
 // the input and is remembered in failed(). The buffers are the tools' only
 // memory that could grow with the input, and they do not.
+//
+// The buffer always holds one more byte after the characters still to be
+// read, a '\0' that is no white space: a scan for the end of white space
+// needs no other check that it stays inside the buffer.
 class Input {
  public:
   explicit Input(std::FILE* file, std::size_t buffer_size = kReadBufferSize);
-  explicit Input(std::string_view text);  // text must outlive the Input
+  explicit Input(std::string_view text);
 
   bool failed() const { return failed_; }
 
@@ -89,13 +100,16 @@ class Input {
     // else, which the general scan reads just the same.
     int common_item() {
       const char* p = pos_;
-      while (p != end_ && is_space(static_cast<unsigned char>(*p))) ++p;
-      if (end_ - p < 5 || p[0] != '0' || (p[1] != 'x' && p[1] != 'X')) return -1;
-      const int high = detail::hex_digit(p[2]);
-      const int low = detail::hex_digit(p[3]);
-      if (high < 0 || low < 0 || detail::hex_digit(p[4]) >= 0) return -1;
+      while (detail::kIsSpace[static_cast<unsigned char>(*p)]) ++p;  // stops at end_ at the latest
+      if (end_ - p < 5) return -1;
+      std::uint16_t prefix;
+      std::memcpy(&prefix, p, 2);
+      if ((prefix | 0x2000) != ('0' | 'x' << 8)) return -1;  // "0x" or "0X"
+      const unsigned high = detail::hex_digit(p[2]);
+      const unsigned low = detail::hex_digit(p[3]);
+      if ((high | low) >= 16 || detail::hex_digit(p[4]) < 16) return -1;
       pos_ = p + 5;
-      return high << 4 | low;
+      return static_cast<int>(high << 4 | low);
     }
 
    private:
@@ -246,7 +260,7 @@ inline std::optional<HexValue> scan_hex(Input::Cursor& in) {
   }
   std::uint32_t bits = 0;
   bool fits = true;
-  for (int digit = detail::hex_digit(c); digit >= 0; digit = detail::hex_digit(in.peek())) {
+  for (unsigned digit = detail::hex_digit(c); digit < 16; digit = detail::hex_digit(in.peek())) {
     in.advance();
     have_digit = true;
     if (bits > 0x0fffffffU) fits = false;  // a ninth significant digit

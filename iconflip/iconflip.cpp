@@ -53,16 +53,21 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   if (!skip_past(xbm, '{')) {
     return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::not_48x48;
   }
-  int on_line = 0;
   Input::Cursor in(xbm);
   Output::Cursor out(byte_list);
-  while (const std::optional<HexValue> value = scan_item(in)) {
-    const Item& item = kItems[value->bits & 0xffU];
-    out.put({item.data(), item.size()});
-    if (++on_line == kItemsPerLine) {
-      out.put("\n");
-      on_line = 0;
+  for (;;) {
+#pragma GCC unroll 6
+    for (int i = 0; i < kItemsPerLine; ++i) {
+      int byte = in.common_item();
+      if (byte < 0) {
+        const std::optional<HexValue> value = scan_item(in);
+        if (!value) return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
+        byte = static_cast<int>(value->bits & 0xffU);
+      }
+      const Item& item = kItems[byte];
+      out.put({item.data(), item.size()});
     }
+    out.put("\n");
   }
   return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
 }
