@@ -54,10 +54,10 @@ RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
 #pragma GCC unroll 6
     for (int i = 0; i < kValuesPerLine; ++i) {
       if (const int byte = in.common_item(); byte >= 0) [[likely]] {
-        out.put({kByteDigits[byte].data(), kDigits});
+        out.put_first(kByteDigits[byte], kDigits);
         continue;
       }
-      const std::optional<HexValue> value = scan_item(in);
+      const std::optional<HexValue> value = in.scan_other_item();
       if (!value) return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
       if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
       const std::uint32_t n = value->bits;

@@ -43,22 +43,24 @@ bool empty_unless_input(std::FILE* input, int output_fd) {
 // not pay for clearing a megabyte.
 Input::Input(std::FILE* file, std::size_t buffer_size)
     : file_(file),
-      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size + 1)),
+      buffer_(std::make_unique_for_overwrite<char[]>(buffer_size + kInputPadding)),
       buffer_size_(buffer_size),
       pos_(buffer_.get()),
       end_(pos_) {
-  buffer_[0] = '\0';
+  pad_after(0);
   // This buffer is the only one the stream needs.
   std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 Input::Input(std::string_view text)
-    : buffer_(std::make_unique_for_overwrite<char[]>(text.size() + 1)),
+    : buffer_(std::make_unique_for_overwrite<char[]>(text.size() + kInputPadding)),
       pos_(buffer_.get()),
       end_(pos_ + text.size()) {
   std::copy(text.begin(), text.end(), buffer_.get());
-  buffer_[text.size()] = '\0';
+  pad_after(text.size());
 }
+
+void Input::pad_after(std::size_t size) { std::fill_n(buffer_.get() + size, kInputPadding, 'f'); }
 
 int Input::refill() {
   if (file_ == nullptr) return EOF;
@@ -71,10 +73,15 @@ int Input::refill() {
     file_ = nullptr;
     return EOF;
   }
-  buffer_[got] = '\0';
+  pad_after(got);
   pos_ = buffer_.get();
   end_ = pos_ + got;
   return static_cast<unsigned char>(*pos_);
+}
+
+std::optional<HexValue> Input::scan_next_item() {
+  Cursor in(*this);
+  return scan_item(in);
 }
 
 Output::Output(std::FILE* file, std::size_t buffer_size) : Output(file, nullptr, buffer_size) {

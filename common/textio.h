@@ -20,48 +20,62 @@
 // buffer is large, to keep the writes few.
 inline constexpr std::size_t kReadBufferSize = 1 << 16;
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
+inline constexpr std::size_t kInputPadding = 5;
 
 // The white space of the C locale, as isspace() sees it.
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 namespace detail {
-// The value of each hexadecimal digit; 16 or more for every other character.
-inline constexpr std::uint8_t kNotHex = 0xff;
-inline constexpr std::array<std::uint8_t, 256> kHexDigitValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(kNotHex);
+// What each character is to a scan: the value of a hexadecimal digit,
+// kSpace for white space, kOther for the rest. One table, not two, leaves
+// a register free in the conversion loops.
+inline constexpr std::uint8_t kSpace = 16;
+inline constexpr std::uint8_t kOther = 0xff;
+inline constexpr std::array<std::uint8_t, 256> kCharClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = is_space(c) ? kSpace : kOther;
   for (std::uint8_t d = 0; d < 16; ++d) {
-    values[static_cast<unsigned char>("0123456789abcdef"[d])] = d;
-    values[static_cast<unsigned char>("0123456789ABCDEF"[d])] = d;
+    table[static_cast<unsigned char>("0123456789abcdef"[d])] = d;
+    table[static_cast<unsigned char>("0123456789ABCDEF"[d])] = d;
   }
-  return values;
-}();
-
-inline constexpr std::array<bool, 256> kIsSpace = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = is_space(c);
   return table;
 }();
 
-// EOF becomes 0xff here, which is no digit either.
-inline unsigned hex_digit(int c) { return kHexDigitValues[static_cast<unsigned char>(c)]; }
+// A digit's value, 16 or more for a character that is no hex digit. EOF
+// becomes 0xff here, which is no digit either.
+inline unsigned hex_digit(int c) { return kCharClass[static_cast<unsigned char>(c)]; }
 
 }  // namespace detail
+
+// A number read with "%x": the low 32 bits of its value, negative numbers
+// in two's complement, and whether it has more significant digits than 32
+// bits hold.
+struct HexValue {
+  std::uint32_t bits;
+  bool fits_32_bits;
+};
 
 // A stdio stream and its buffer, or a copy of a string, read one
 // character at a time through a Cursor. A read error reads as the end of
 // the input and is remembered in failed(). The buffers are the tools' only
 // memory that could grow with the input, and they do not.
 //
-// The buffer always holds one more byte after the characters still to be
-// read, a '\0' that is no white space: a scan for the end of white space
-// needs no other check that it stays inside the buffer.
+// After the characters still to be read, the buffer always holds
+// kInputPadding more bytes, all 'f'. That is no white space, so a scan for
+// the end of white space stops there at the latest; and it is a hex digit,
+// while a common item (see common_item) ends in a separator that is none,
+// so the shape of a common item cannot be found reaching into the padding.
+// The fast path needs no other check that it stays inside the buffer.
 class Input {
  public:
   explicit Input(std::FILE* file, std::size_t buffer_size = kReadBufferSize);
   explicit Input(std::string_view text);
 
   bool failed() const { return failed_; }
+
+  // scan_item() on what is left to read. Out of line, for the items that
+  // Cursor::common_item() leaves to it.
+  std::optional<HexValue> scan_next_item();
 
   // Reads the Input with one character of lookahead. It keeps its own copy
   // of the read position, which the compiler can hold in a register for a
@@ -100,8 +114,7 @@ class Input {
     // else, which the general scan reads just the same.
     int common_item() {
       const char* p = pos_;
-      while (detail::kIsSpace[static_cast<unsigned char>(*p)]) ++p;  // stops at end_ at the latest
-      if (end_ - p < 5) return -1;
+      while (detail::kCharClass[static_cast<unsigned char>(*p)] == detail::kSpace) ++p;
       std::uint16_t prefix;
       std::memcpy(&prefix, p, 2);
       if ((prefix | 0x2000) != ('0' | 'x' << 8)) return -1;  // "0x" or "0X"
@@ -110,6 +123,17 @@ class Input {
       if ((high | low) >= 16 || detail::hex_digit(p[4]) < 16) return -1;
       pos_ = p + 5;
       return static_cast<int>(high << 4 | low);
+    }
+
+    // The general scan, for an item that common_item() leaves: it runs out
+    // of line, so that a conversion loop keeps its registers for the
+    // common items.
+    std::optional<HexValue> scan_other_item() {
+      in_.pos_ = pos_;
+      const std::optional<HexValue> value = in_.scan_next_item();
+      pos_ = in_.pos_;
+      end_ = in_.end_;
+      return value;
     }
 
    private:
@@ -122,6 +146,8 @@ class Input {
   // Reads the next bufferful; its first character, or EOF. At the end of
   // the stream, file_ is let go of, as if the input were held in memory.
   int refill();
+  // Fills the kInputPadding bytes after the first size of the buffer.
+  void pad_after(std::size_t size);
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;
@@ -158,6 +184,17 @@ class Output {
       out_.pos_ = pos_;
       out_.put_through(bytes);
       pos_ = out_.pos_;
+    }
+    // Writes the first size bytes of block, in one copy of fixed width
+    // whenever the buffer has room for the whole block.
+    template <std::size_t N>
+    void put_first(const std::array<char, N>& block, std::size_t size) {
+      if (N <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+        std::memcpy(pos_, block.data(), N);
+        pos_ += size;
+        return;
+      }
+      put({block.data(), size});
     }
 
    private:
@@ -223,14 +260,6 @@ bool skip_word(Input& in);
 // (the sign, if any, is read all the same).
 std::optional<int> scan_decimal(Input& in);
 
-// A number read with "%x": the low 32 bits of its value, negative numbers
-// in two's complement, and whether it has more significant digits than 32
-// bits hold.
-struct HexValue {
-  std::uint32_t bits;
-  bool fits_32_bits;
-};
-
 // "%x": white space, an optional sign, an optional 0x or 0X, hexadecimal
 // digits in either case. "0x" with no digit after it reads as 0. Empty when
 // no number starts here. Inline, as it is the innermost loop of both tools.
@@ -273,9 +302,6 @@ inline std::optional<HexValue> scan_hex(Input::Cursor& in) {
 // "%x%*c": a number and the one separator character after it, whatever
 // that is; a number at the very end of the input counts as well.
 inline std::optional<HexValue> scan_item(Input::Cursor& in) {
-  if (const int byte = in.common_item(); byte >= 0) [[likely]] {
-    return HexValue{static_cast<std::uint32_t>(byte), true};
-  }
   std::optional<HexValue> value = scan_hex(in);
   if (value) in.get();
   return value;

@@ -15,14 +15,16 @@ constexpr int reversed_bits(int v) {
   return result;
 }
 
-// The item "0xNN," that each input byte becomes, indexed by the input byte.
-using Item = std::array<char, 5>;
+// The item "0xNN," that each input byte becomes, indexed by the input byte,
+// with room to spare so that it can be copied as one 8-byte word.
+constexpr std::size_t kItemSize = 5;
+using Item = std::array<char, 8>;
 constexpr std::array<Item, 256> kItems = [] {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
   std::array<Item, 256> items{};
   for (int byte = 0; byte < 256; ++byte) {
     const int r = reversed_bits(byte);
-    items[byte] = {'0', 'x', kHexDigits[r >> 4], kHexDigits[r & 0xf], ','};
+    items[byte] = {'0', 'x', kHexDigits[r >> 4], kHexDigits[r & 0xf], ',', '\0', '\0', '\0'};
   }
   return items;
 }();
@@ -56,16 +58,14 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   Input::Cursor in(xbm);
   Output::Cursor out(byte_list);
   for (;;) {
-#pragma GCC unroll 6
     for (int i = 0; i < kItemsPerLine; ++i) {
       int byte = in.common_item();
       if (byte < 0) {
-        const std::optional<HexValue> value = scan_item(in);
+        const std::optional<HexValue> value = in.scan_other_item();
         if (!value) return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
         byte = static_cast<int>(value->bits & 0xffU);
       }
-      const Item& item = kItems[byte];
-      out.put({item.data(), item.size()});
+      out.put_first(kItems[byte], kItemSize);
     }
     out.put("\n");
   }
