@@ -58,6 +58,7 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   Input::Cursor in(xbm);
   Output::Cursor out(byte_list);
   for (;;) {
+#pragma GCC unroll 6
     for (int i = 0; i < kItemsPerLine; ++i) {
       int byte = in.common_item();
       if (byte < 0) {
