@@ -20,7 +20,10 @@
 // buffer is large, to keep the writes few.
 inline constexpr std::size_t kReadBufferSize = 1 << 16;
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
-inline constexpr std::size_t kInputPadding = 5;
+// "0xHH" and the separator after it: the shape that Input::Cursor's fast
+// path reads, see common_item().
+inline constexpr std::size_t kCommonItemSize = 5;
+inline constexpr std::size_t kInputPadding = kCommonItemSize;
 
 // The white space of the C locale, as isspace() sees it.
 constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -121,7 +124,7 @@ class Input {
       const unsigned high = detail::hex_digit(p[2]);
       const unsigned low = detail::hex_digit(p[3]);
       if ((high | low) >= 16 || detail::hex_digit(p[4]) < 16) return -1;
-      pos_ = p + 5;
+      pos_ = p + kCommonItemSize;
       return static_cast<int>(high << 4 | low);
     }
 

@@ -29,7 +29,7 @@ bool is_byte_list(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto [outcome, bytes] = convert_both_ways(data, size, xbm_to_byte_list);
+  const auto [outcome, bytes] = convert_every_way(data, size, xbm_to_byte_list);
   switch (outcome) {
     case XbmOutcome::converted:
       if (!is_byte_list(bytes)) std::abort();
