@@ -117,6 +117,7 @@ class Input {
     // else, which the general scan reads just the same.
     int common_item() {
       const char* p = pos_;
+      if (*p == ' ') ++p;  // the one blank of ", 0x12", the commonest white space
       while (detail::kCharClass[static_cast<unsigned char>(*p)] == detail::kSpace) ++p;
       std::uint16_t prefix;
       std::memcpy(&prefix, p, 2);
