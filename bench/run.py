@@ -4,15 +4,16 @@ and counts the instructions of single-icon runs.
 
     bench/run.py [--runs N] [--sizes MB,MB,...] [--cpus 0,1]
 
-Builds the Release programs and io_floor first. io_floor reads the input and
-writes a file of the output's size over its previous one, in 1 MiB blocks,
-with no work in between: the cheapest program that does a run's I/O. Each
-tool and io_floor run in turns (tool, floor, tool, floor, ...), N pairs after
-one untimed pair that warms the cache, each writing over its own output of
-the run before, as a user's repeated runs do. The table gives the medians of
-wall time and of user and system CPU, the tool's median over the floor's,
-and the peak memory of the untimed run, as GNU time (/usr/bin/time) gives it.
---cpus pins every run to those processors.
+Builds the Release programs and io_floor first. io_floor empties the output,
+reads the input and writes as many bytes as the tool's output has, in 1 MiB
+blocks, with no work in between: the cheapest program that does a run's
+I/O. Each tool and io_floor run in turns (tool, floor, tool, floor, ...), N
+pairs after one untimed pair that warms the cache, all writing over the same
+output file, as a user's repeated runs do: emptying a file that the disk is
+still writing costs a wait, and tool and floor then wait alike. The table
+gives the medians of wall time and of user and system CPU, the tool's median
+over the floor's, and the peak memory of the untimed run, as GNU time
+(/usr/bin/time) gives it. --cpus pins every run to those processors.
 
 The instruction counts come from valgrind's callgrind, for the example icon
 and for an icon whose 288 bytes take all 256 values, the worst case for
@@ -102,8 +103,7 @@ def median(runs, field):
 
 def bench_tool(command, output_path, input_path, io_floor, cwd, pairs):
     peak = peak_kib(command, cwd)  # warms the cache and leaves an output to write over
-    floor_command = [io_floor, input_path, output_path,
-                     str(os.path.getsize(output_path))]
+    floor_command = [io_floor, input_path, output_path, str(os.path.getsize(output_path))]
     Run(floor_command, cwd)
     tool_runs, floor_runs = [], []
     for _ in range(pairs):
