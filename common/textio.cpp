@@ -15,6 +15,11 @@ namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Reads white space up to the next other character.
+void skip_space(Input::Cursor& in) {
+  while (is_space(in.peek())) in.advance();
+}
+
 // Reads an optional '+' or '-'; true for '-'.
 bool scan_sign(Input::Cursor& in) {
   const int c = in.peek();
@@ -176,4 +181,46 @@ std::optional<int> scan_decimal(Input& input) {
   }
   if (negative) return static_cast<int>(-magnitude);
   return static_cast<int>(std::min(magnitude, static_cast<long long>(INT_MAX)));
+}
+
+std::optional<HexValue> scan_hex(Input::Cursor& in) {
+  int c = in.peek();
+  bool negative = false;
+  if (c != '0') {  // '0' is no space and no sign, and it starts most numbers
+    while (is_space(c)) {
+      in.advance();
+      c = in.peek();
+    }
+    if (c == '+' || c == '-') {
+      negative = c == '-';
+      in.advance();
+      c = in.peek();
+    }
+  }
+  bool have_digit = false;
+  if (c == '0') {
+    have_digit = true;
+    in.advance();
+    c = in.peek();
+    if (c == 'x' || c == 'X') {
+      in.advance();
+      c = in.peek();
+    }
+  }
+  std::uint32_t bits = 0;
+  bool fits = true;
+  for (unsigned digit = detail::hex_digit(c); digit < 16; digit = detail::hex_digit(in.peek())) {
+    in.advance();
+    have_digit = true;
+    if (bits > 0x0fffffffU) fits = false;  // a ninth significant digit
+    bits = bits << 4 | static_cast<std::uint32_t>(digit);
+  }
+  if (!have_digit) return std::nullopt;
+  return HexValue{negative ? 0U - bits : bits, fits};
+}
+
+std::optional<HexValue> scan_item(Input::Cursor& in) {
+  std::optional<HexValue> value = scan_hex(in);
+  if (value) in.get();
+  return value;
 }

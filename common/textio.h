@@ -1,9 +1,12 @@
 // Buffered text input and output, and the scanf-style conversions both
 // tools read with.
 //
-// Input never looks further ahead than the next character, just like a
+// The scans never look further ahead than the next character, just like a
 // formatted scan, so every conversion below splits its input exactly where
 // fscanf would. Unlike fscanf, each has a defined result for every input.
+// The one fast path, Input::Cursor::common_item(), looks further, but only
+// at what is already buffered, and takes an item only where the general
+// scan would take the very same characters.
 #pragma once
 
 #include <array>
@@ -75,10 +78,6 @@ class Input {
   explicit Input(std::string_view text);
 
   bool failed() const { return failed_; }
-
-  // scan_item() on what is left to read. Out of line, for the items that
-  // Cursor::common_item() leaves to it.
-  std::optional<HexValue> scan_next_item();
 
   // Reads the Input with one character of lookahead. It keeps its own copy
   // of the read position, which the compiler can hold in a register for a
@@ -152,6 +151,8 @@ class Input {
   int refill();
   // Fills the kInputPadding bytes after the first size of the buffer.
   void pad_after(std::size_t size);
+  // scan_item() on what is left to read, for Cursor::scan_other_item().
+  std::optional<HexValue> scan_next_item();
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;
@@ -250,11 +251,6 @@ struct RunFiles {
 // which is then left exactly as it was.
 std::optional<RunFiles> open_run_files(const char* input_path, const char* output_path);
 
-// Reads white space up to the next other character.
-inline void skip_space(Input::Cursor& in) {
-  while (is_space(in.peek())) in.advance();
-}
-
 // "%*s": white space, then a word of one or more other characters.
 // False when the input ends before the word starts.
 bool skip_word(Input& in);
@@ -266,47 +262,9 @@ std::optional<int> scan_decimal(Input& in);
 
 // "%x": white space, an optional sign, an optional 0x or 0X, hexadecimal
 // digits in either case. "0x" with no digit after it reads as 0. Empty when
-// no number starts here. Inline, as it is the innermost loop of both tools.
-inline std::optional<HexValue> scan_hex(Input::Cursor& in) {
-  int c = in.peek();
-  bool negative = false;
-  if (c != '0') {  // '0' is no space and no sign, and it starts most numbers
-    while (is_space(c)) {
-      in.advance();
-      c = in.peek();
-    }
-    if (c == '+' || c == '-') {
-      negative = c == '-';
-      in.advance();
-      c = in.peek();
-    }
-  }
-  bool have_digit = false;
-  if (c == '0') {
-    have_digit = true;
-    in.advance();
-    c = in.peek();
-    if (c == 'x' || c == 'X') {
-      in.advance();
-      c = in.peek();
-    }
-  }
-  std::uint32_t bits = 0;
-  bool fits = true;
-  for (unsigned digit = detail::hex_digit(c); digit < 16; digit = detail::hex_digit(in.peek())) {
-    in.advance();
-    have_digit = true;
-    if (bits > 0x0fffffffU) fits = false;  // a ninth significant digit
-    bits = bits << 4 | static_cast<std::uint32_t>(digit);
-  }
-  if (!have_digit) return std::nullopt;
-  return HexValue{negative ? 0U - bits : bits, fits};
-}
+// no number starts here.
+std::optional<HexValue> scan_hex(Input::Cursor& in);
 
 // "%x%*c": a number and the one separator character after it, whatever
 // that is; a number at the very end of the input counts as well.
-inline std::optional<HexValue> scan_item(Input::Cursor& in) {
-  std::optional<HexValue> value = scan_hex(in);
-  if (value) in.get();
-  return value;
-}
+std::optional<HexValue> scan_item(Input::Cursor& in);
