@@ -51,6 +51,7 @@ RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
   Input::Cursor in(hex_list);
   Output::Cursor out(rows);
   for (;;) {
+    // Unrolled, the loop needs no count of the values on the line.
 #pragma GCC unroll 6
     for (int i = 0; i < kValuesPerLine; ++i) {
       if (const int byte = in.common_item(); byte >= 0) [[likely]] {
@@ -60,14 +61,12 @@ RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
       const std::optional<HexValue> value = in.scan_other_item();
       if (!value) return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
       if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
-      const std::uint32_t n = value->bits;
-      if (n < kByteDigits.size()) {
-        out.put({kByteDigits[n].data(), kDigits});
+      if (value->bits < kByteDigits.size()) {
+        out.put_first(kByteDigits[value->bits], kDigits);
       } else {
-        out.put(to_bin(n));
+        out.put(to_bin(value->bits));
       }
     }
     out.put("\n");
   }
-  return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
 }

@@ -58,6 +58,7 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   Input::Cursor in(xbm);
   Output::Cursor out(byte_list);
   for (;;) {
+    // Unrolled, the loop needs no count of the items on the line.
 #pragma GCC unroll 6
     for (int i = 0; i < kItemsPerLine; ++i) {
       int byte = in.common_item();
@@ -70,5 +71,4 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
     }
     out.put("\n");
   }
-  return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
 }
