@@ -21,9 +21,10 @@ constexpr void write_digits(std::uint32_t n, std::span<char> digits) {
 // Byte lists, the usual input, hold nothing but byte values: their digits
 // are made once, when the program is built.
 using Digits = std::array<char, kDigits>;
-constexpr std::array<Digits, 256> kByteDigits = [] {
-  std::array<Digits, 256> table{};
-  for (std::uint32_t byte = 0; byte < table.size(); ++byte) write_digits(byte, table[byte]);
+constexpr std::uint32_t kByteValues = 256;
+constexpr std::array<Digits, kByteValues> kByteDigits = [] {
+  std::array<Digits, kByteValues> table{};
+  for (std::uint32_t value = 0; value < kByteValues; ++value) write_digits(value, table[value]);
   return table;
 }();
 
