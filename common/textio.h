@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,11 @@ inline constexpr std::array<std::uint8_t, 256> kCharClass = [] {
   }
   return table;
 }();
+
+// "0x" as two bytes in memory, and the bit that turns an 'X' after the
+// '0' into 'x', whatever the byte order of the machine.
+inline constexpr auto kHexPrefix = std::bit_cast<std::uint16_t>(std::array<char, 2>{'0', 'x'});
+inline constexpr auto kLowerCaseX = std::bit_cast<std::uint16_t>(std::array<char, 2>{0, 0x20});
 
 // A digit's value, 16 or more for a character that is no hex digit. EOF
 // becomes 0xff here, which is no digit either.
@@ -120,7 +126,7 @@ class Input {
       while (detail::kCharClass[static_cast<unsigned char>(*p)] == detail::kSpace) ++p;
       std::uint16_t prefix;
       std::memcpy(&prefix, p, 2);
-      if ((prefix | 0x2000) != ('0' | 'x' << 8)) return -1;  // "0x" or "0X"
+      if ((prefix | detail::kLowerCaseX) != detail::kHexPrefix) return -1;  // "0x" or "0X"
       const unsigned high = detail::hex_digit(p[2]);
       const unsigned low = detail::hex_digit(p[3]);
       if ((high | low) >= 16 || detail::hex_digit(p[4]) < 16) return -1;

@@ -93,7 +93,8 @@ TEST(CommonItem, TakesOnlyTheCommonShapeAndLeavesTheRestUnread) {
       {"1f,", -1, "1f,"},
       {"+0x1f,", -1, "+0x1f,"},
       {"x1f,", -1, "x1f,"},
-      {"0x1f", -1, "0x1f"},  // no separator before the end: the padding is no separator
+      {"x01f,", -1, "x01f,"},  // "0x" with its bytes the other way round
+      {"0x1f", -1, "0x1f"},    // no separator before the end: the padding is no separator
       {"0x1", -1, "0x1"},
       {"0x", -1, "0x"},
       {"  ", -1, "  "},
