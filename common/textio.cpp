@@ -185,17 +185,15 @@ std::optional<int> scan_decimal(Input& input) {
 
 std::optional<HexValue> scan_hex(Input::Cursor& in) {
   int c = in.peek();
+  while (is_space(c)) {
+    in.advance();
+    c = in.peek();
+  }
   bool negative = false;
-  if (c != '0') {  // '0' is no space and no sign, and it starts most numbers
-    while (is_space(c)) {
-      in.advance();
-      c = in.peek();
-    }
-    if (c == '+' || c == '-') {
-      negative = c == '-';
-      in.advance();
-      c = in.peek();
-    }
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    in.advance();
+    c = in.peek();
   }
   bool have_digit = false;
   if (c == '0') {

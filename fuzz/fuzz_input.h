@@ -32,8 +32,10 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
   const auto outcome = convert(memory_input, memory_output);
   if (!memory_output.flush()) std::abort();
 
+  const Converted<decltype(outcome)> converted{outcome, from_memory};
+  if (size == 0) return converted;  // fmemopen takes no empty buffer
+
   for (const std::size_t buffer_size : kStreamBufferSizes) {
-    if (size == 0) break;  // fmemopen takes no empty buffer
     std::string through_stream;
     std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
     if (stream == nullptr) std::abort();
@@ -41,9 +43,9 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
     Output stream_output(through_stream, 5);
     const auto stream_outcome = convert(stream_input, stream_output);
     std::fclose(stream);
-    if (!stream_output.flush() || stream_outcome != outcome || through_stream != from_memory) {
+    if (!stream_output.flush() || stream_outcome != outcome || through_stream != converted.bytes) {
       std::abort();
     }
   }
-  return Converted<decltype(outcome)>{outcome, from_memory};
+  return converted;
 }
