@@ -56,18 +56,17 @@ RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
 #pragma GCC unroll 6
     for (int i = 0; i < kValuesPerLine; ++i) {
       if (const int byte = in.common_item(); byte >= 0) [[likely]] {
-        out.put_first(kByteDigits[byte], kDigits);
+        if (!out.put_first(kByteDigits[byte], kDigits)) return RowsOutcome::write_failed;
         continue;
       }
       const std::optional<HexValue> value = in.scan_other_item();
       if (!value) return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
       if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
-      if (value->bits < kByteDigits.size()) {
-        out.put_first(kByteDigits[value->bits], kDigits);
-      } else {
-        out.put(to_bin(value->bits));
-      }
+      const bool written = value->bits < kByteDigits.size()
+                               ? out.put_first(kByteDigits[value->bits], kDigits)
+                               : out.put(to_bin(value->bits));
+      if (!written) return RowsOutcome::write_failed;
     }
-    out.put("\n");
+    if (!out.put("\n")) return RowsOutcome::write_failed;
   }
 }

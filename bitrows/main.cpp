@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "bitrows.h"
+#include "platform.h"
 
 int main(int argc, char* argv[]) {
   if (argc < 2) fail("usage: bitrows HEX-LIST-FILE\n");
@@ -14,10 +15,10 @@ int main(int argc, char* argv[]) {
   Input hex_list(files->input);
   Output rows(files->output);
   const RowsOutcome outcome = hex_list_to_rows(hex_list, rows);
-  std::fclose(files->input);
+  close_descriptor(files->input);
   const bool written = rows.close();
 
   if (outcome == RowsOutcome::not_32_bit) fail("Sorry, this is not a 32-bit number\n");
-  if (outcome == RowsOutcome::read_failed || !written) fail("No way!");
+  if (outcome != RowsOutcome::converted || !written) fail("No way!");
   return 0;
 }

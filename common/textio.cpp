@@ -1,15 +1,13 @@
 #include "textio.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <new>
+#include <utility>
+
+#include "platform.h"
 
 namespace {
 
@@ -28,34 +26,33 @@ bool scan_sign(Input::Cursor& in) {
   return c == '-';
 }
 
-// Empties the output if it is a regular file. False, and the output left
-// as it is, when the output is the input itself, or cannot be emptied.
-bool empty_unless_input(std::FILE* input, int output_fd) {
-  struct stat output_file {};
-  if (fstat(output_fd, &output_file) != 0) return false;
-  if (input != nullptr) {
-    struct stat input_file {};
-    if (fstat(fileno(input), &input_file) != 0) return false;
-    if (input_file.st_dev == output_file.st_dev && input_file.st_ino == output_file.st_ino)
-      return false;
-  }
-  return !S_ISREG(output_file.st_mode) || ftruncate(output_fd, 0) == 0;
+// Whether the open output is known to be another file than the open
+// input (if that opened at all), and so may be emptied and written.
+bool is_other_file(int input, int output) {
+  const std::optional<FileId> output_id = file_id(output);
+  if (!output_id) return false;
+  if (input < 0) return true;
+  const std::optional<FileId> input_id = file_id(input);
+  return input_id && *input_id != *output_id;
 }
 
 }  // namespace
 
 // The buffers are left uninitialized: a run that converts one icon should
 // not pay for clearing a megabyte.
-Input::Input(std::FILE* file, std::size_t buffer_size)
-    : file_(file),
+Input::Input(ReadSome read_some, std::size_t buffer_size)
+    : read_some_(std::move(read_some)),
       buffer_(std::make_unique_for_overwrite<char[]>(buffer_size + kInputPadding)),
       buffer_size_(buffer_size),
       pos_(buffer_.get()),
       end_(pos_) {
   pad_after(0);
-  // This buffer is the only one the stream needs.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
 }
+
+Input::Input(int descriptor)
+    : Input([descriptor](char* buffer, std::size_t size) {
+        return read_some(descriptor, buffer, size);
+      }) {}
 
 Input::Input(std::string_view text)
     : buffer_(std::make_unique_for_overwrite<char[]>(text.size() + kInputPadding)),
@@ -68,17 +65,14 @@ Input::Input(std::string_view text)
 void Input::pad_after(std::size_t size) { std::fill_n(buffer_.get() + size, kInputPadding, 'f'); }
 
 int Input::refill() {
-  if (file_ == nullptr) return EOF;
-  // fread comes back short only at the end of the file or on an error, so
-  // after a short read there is nothing more to ask it for.
-  const std::size_t got = drained_ ? 0 : std::fread(buffer_.get(), 1, buffer_size_, file_);
-  drained_ = got < buffer_size_;
-  if (got == 0) {
-    if (std::ferror(file_) != 0) failed_ = true;
-    file_ = nullptr;
+  if (!read_some_) return EOF;
+  const std::ptrdiff_t got = read_some_(buffer_.get(), buffer_size_);
+  if (got <= 0) {
+    failed_ = got < 0;
+    read_some_ = nullptr;
     return EOF;
   }
-  pad_after(got);
+  pad_after(static_cast<std::size_t>(got));
   pos_ = buffer_.get();
   end_ = pos_ + got;
   return static_cast<unsigned char>(*pos_);
@@ -117,13 +111,11 @@ bool Output::close() {
   return flushed && closed;
 }
 
-void Output::put_through(std::string_view bytes) {
-  flush();
-  if (bytes.size() < static_cast<std::size_t>(end_ - buffer_.get())) {
-    put(bytes);
-  } else {
-    write(bytes);
-  }
+bool Output::put_through(std::string_view bytes) {
+  if (!flush()) return false;
+  if (bytes.size() < static_cast<std::size_t>(end_ - buffer_.get())) return put(bytes);
+  write(bytes);
+  return !failed_;
 }
 
 void Output::write(std::string_view bytes) {
@@ -141,20 +133,27 @@ void fail(const char* message) {
 }
 
 void fail_at_limits() {
-  std::signal(SIGXFSZ, SIG_IGN);
+  let_failed_writes_return();
   std::set_new_handler([] { fail("No way!"); });
 }
 
 std::optional<RunFiles> open_run_files(const char* input_path, const char* output_path) {
-  std::FILE* input = std::fopen(input_path, "r");
-  // Not O_TRUNC: whether the output may be emptied is known only once both
-  // files are open.
-  const int output_fd = open(output_path, O_WRONLY | O_CREAT, 0666);
-  const bool emptied = output_fd >= 0 && empty_unless_input(input, output_fd);
-  std::FILE* output = emptied && input != nullptr ? fdopen(output_fd, "w") : nullptr;
-  if (output != nullptr) return RunFiles{input, output};
-  if (input != nullptr) std::fclose(input);
-  if (output_fd >= 0) close(output_fd);
+  // The names are compared before anything is opened: an input that
+  // cannot be opened, or whose opening would wait for a writer (a FIFO),
+  // is then still never emptied as the output.
+  const std::optional<FileId> named_input = file_id(input_path);
+  if (named_input && named_input == file_id(output_path)) return std::nullopt;
+  const int input = open_input(input_path);
+  // The output is opened without being emptied, and compared with the
+  // input again as open files, in case a name has changed in between.
+  const int output = open_output(output_path);
+  std::FILE* stream = nullptr;
+  if (output >= 0 && is_other_file(input, output) && empty_if_regular(output) && input >= 0) {
+    stream = output_stream(output);
+  }
+  if (stream != nullptr) return RunFiles{input, stream};
+  if (input >= 0) close_descriptor(input);
+  if (output >= 0) close_descriptor(output);
   return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,10 +68,16 @@ struct HexValue {
   bool fits_32_bits;
 };
 
-// A stdio stream and its buffer, or a copy of a string, read one
-// character at a time through a Cursor. A read error reads as the end of
-// the input and is remembered in failed(). The buffers are the tools' only
-// memory that could grow with the input, and they do not.
+// Reads what the input has ready, up to size bytes, into buffer, waiting
+// only while it has nothing: the count, 0 at the end, -1 after an error.
+using ReadSome = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+
+// A source of bytes and its buffer, or a copy of a string, read one
+// character at a time through a Cursor. Each refill takes what one read
+// brings, so a scan never waits for more than it needs: input from a pipe
+// or a terminal is converted as it arrives. A read error reads as the end
+// of the input and is remembered in failed(). The buffers are the tools'
+// only memory that could grow with the input, and they do not.
 //
 // After the characters still to be read, the buffer always holds
 // kInputPadding more bytes, all 'f'. That is no white space, so a scan for
@@ -80,7 +87,9 @@ struct HexValue {
 // The fast path needs no other check that it stays inside the buffer.
 class Input {
  public:
-  explicit Input(std::FILE* file, std::size_t buffer_size = kReadBufferSize);
+  explicit Input(ReadSome read_some, std::size_t buffer_size = kReadBufferSize);
+  // Reads an open file descriptor.
+  explicit Input(int descriptor);
   explicit Input(std::string_view text);
 
   bool failed() const { return failed_; }
@@ -153,24 +162,25 @@ class Input {
 
  private:
   // Reads the next bufferful; its first character, or EOF. At the end of
-  // the stream, file_ is let go of, as if the input were held in memory.
+  // the input, read_some_ is let go of, as if the input were held in memory.
   int refill();
   // Fills the kInputPadding bytes after the first size of the buffer.
   void pad_after(std::size_t size);
   // scan_item() on what is left to read, for Cursor::scan_other_item().
   std::optional<HexValue> scan_next_item();
 
-  std::FILE* file_ = nullptr;
+  ReadSome read_some_;
   std::unique_ptr<char[]> buffer_;
   std::size_t buffer_size_ = 0;
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
-  bool drained_ = false;  // fread has come back short: nothing more to read
   bool failed_ = false;
 };
 
 // Collects output in a buffer and hands it on, in large writes, to a stdio
-// stream or to a string held in memory.
+// stream or to a string held in memory. Once a write has failed, nothing
+// more is written and every put returns false, so that a conversion can
+// stop at once.
 class Output {
  public:
   explicit Output(std::FILE* file, std::size_t buffer_size = kWriteBufferSize);
@@ -186,26 +196,29 @@ class Output {
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
-    void put(std::string_view bytes) {
+    // False when the output has failed. Only a full buffer is handed on,
+    // so only then can that be so: the check costs the common case nothing.
+    bool put(std::string_view bytes) {
       if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
         std::memcpy(pos_, bytes.data(), bytes.size());
         pos_ += bytes.size();
-        return;
+        return true;
       }
       out_.pos_ = pos_;
-      out_.put_through(bytes);
+      const bool written = out_.put_through(bytes);
       pos_ = out_.pos_;
+      return written;
     }
     // Writes the first size bytes of block, in one copy of fixed width
     // whenever the buffer has room for the whole block.
     template <std::size_t N>
-    void put_first(const std::array<char, N>& block, std::size_t size) {
+    bool put_first(const std::array<char, N>& block, std::size_t size) {
       if (N <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
         std::memcpy(pos_, block.data(), N);
         pos_ += size;
-        return;
+        return true;
       }
-      put({block.data(), size});
+      return put({block.data(), size});
     }
 
    private:
@@ -214,7 +227,7 @@ class Output {
     char* const end_;
   };
 
-  void put(std::string_view bytes) { Cursor(*this).put(bytes); }
+  bool put(std::string_view bytes) { return Cursor(*this).put(bytes); }
   // Hands on all that is buffered. False once any write has failed.
   bool flush();
   // Flushes and closes the stream. False when any of the output was lost.
@@ -222,7 +235,7 @@ class Output {
 
  private:
   Output(std::FILE* file, std::string* memory, std::size_t buffer_size);
-  void put_through(std::string_view bytes);
+  bool put_through(std::string_view bytes);
   void write(std::string_view bytes);
 
   std::FILE* file_ = nullptr;
@@ -237,21 +250,23 @@ class Output {
 [[noreturn]] void fail(const char* message);
 
 // Makes the limits of the process end a run like any other failure, with
-// "No way!" and status 1: a write past the file-size limit fails instead of
-// raising SIGXFSZ, and memory that cannot be had ends the run instead of
-// aborting it.
+// "No way!" and status 1: a write past the file-size limit or into a pipe
+// without a reader fails instead of raising a signal, and memory that
+// cannot be had ends the run instead of aborting it.
 void fail_at_limits();
 
-// The two open files of a run.
+// The two open files of a run: the input as a descriptor, read as it is,
+// and the output as a stream with the platform's line ends.
 struct RunFiles {
-  std::FILE* input;
+  int input;
   std::FILE* output;
 };
 
 // Opens input_path for reading, then output_path for writing, and empties
 // the output only once it is known not to be the input: a run must never
-// destroy what it reads, whatever name or link leads to the file. Only a
-// regular file is emptied; a device or a FIFO is written as it is.
+// destroy what it reads, whatever name or link leads to the file, and
+// whether or not the input can be opened. Only a regular file is emptied;
+// a device or a FIFO is written as it is.
 // Empty when either file cannot be opened (when only the input cannot, the
 // output is still created and emptied), and when both are the same file,
 // which is then left exactly as it was.

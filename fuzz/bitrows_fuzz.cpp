@@ -28,6 +28,9 @@ bool is_rows(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto [outcome, bytes] = convert_every_way(data, size, hex_list_to_rows);
-  if (outcome == RowsOutcome::read_failed || !is_rows(bytes)) std::abort();
+  if (outcome == RowsOutcome::read_failed || outcome == RowsOutcome::write_failed ||
+      !is_rows(bytes)) {
+    std::abort();
+  }
   return 0;
 }

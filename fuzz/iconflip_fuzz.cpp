@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case XbmOutcome::not_48x48:
       if (!bytes.empty()) std::abort();
       break;
-    case XbmOutcome::read_failed:  // memory and fmemopen cannot fail to read
+    case XbmOutcome::read_failed:  // these reads and writes cannot fail
+    case XbmOutcome::write_failed:
     default:
       std::abort();
   }

@@ -67,8 +67,8 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
         if (!value) return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
         byte = static_cast<int>(value->bits & 0xffU);
       }
-      out.put_first(kItems[byte], kItemSize);
+      if (!out.put_first(kItems[byte], kItemSize)) return XbmOutcome::write_failed;
     }
-    out.put("\n");
+    if (!out.put("\n")) return XbmOutcome::write_failed;
   }
 }

@@ -12,7 +12,8 @@ int bit_transpose(int v);
 // and reads a decimal number; 0 when there is none.
 int getdim(Input& xbm);
 
-enum class XbmOutcome { converted, not_48x48, read_failed };
+enum class XbmOutcome { converted, not_48x48, read_failed, write_failed };
 
-// Reads the image from xbm and writes its byte list to byte_list.
+// Reads the image from xbm and writes its byte list to byte_list; stops at
+// the first failed read or write.
 XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list);

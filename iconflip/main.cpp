@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "iconflip.h"
+#include "platform.h"
 
 int main(int argc, char* argv[]) {
   if (argc < 3) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
@@ -14,10 +15,10 @@ int main(int argc, char* argv[]) {
   Input xbm(files->input);
   Output byte_list(files->output);
   const XbmOutcome outcome = xbm_to_byte_list(xbm, byte_list);
-  std::fclose(files->input);
+  close_descriptor(files->input);
   const bool written = byte_list.close();
 
   if (outcome == XbmOutcome::not_48x48) fail("Sorry, this is not a 48x48 XBM\n");
-  if (outcome == XbmOutcome::read_failed || !written) fail("No way!");
+  if (outcome != XbmOutcome::converted || !written) fail("No way!");
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "test_input.h"
+
 namespace {
 
 TEST(ToBin, GivesSixteenDigitsOrAllOfThem) {
@@ -62,6 +64,24 @@ TEST(HexListToRows, RefusesAWideNumberAndKeepsWhatCameBefore) {
   EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::not_32_bit);
   ASSERT_TRUE(rows.flush());
   EXPECT_EQ(memory, "0000000000000001");
+}
+
+TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
+  const std::string_view list = "1,0x22,3 z";
+  const std::size_t first_no_number = list.find('z');  // the last byte the conversion needs
+  for (std::size_t good = 0; good <= first_no_number; ++good) {
+    SCOPED_TRACE(good);
+    Input input = failing_after(list, good);
+    std::string memory;
+    Output rows(memory);
+    EXPECT_EQ(hex_list_to_rows(input, rows), RowsOutcome::read_failed);
+  }
+  Input input = failing_after(list, first_no_number + 1);
+  std::string memory;
+  Output rows(memory);
+  EXPECT_EQ(hex_list_to_rows(input, rows), RowsOutcome::converted);
+  ASSERT_TRUE(rows.flush());
+  EXPECT_EQ(memory, "000000000000000100000000001000100000000000000011");
 }
 
 }  // namespace

@@ -1,117 +1,14 @@
 // Runs iconflip and bitrows as a user would: real files in a temporary
 // directory, and the exact bytes, standard output and exit status checked.
-#include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// These run on every platform; end_to_end_posix_test.cpp holds the ones
+// that need what only POSIX has (pipes, links, limits, users).
+#include "end_to_end.h"
 
 #include <algorithm>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <tuple>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kNoWay = "No way!";
-constexpr std::string_view kNot48x48 = "Sorry, this is not a 48x48 XBM\n";
-constexpr std::string_view kNot32Bit = "Sorry, this is not a 32-bit number\n";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct Ran {
-  std::string out;  // standard output
-  std::string err;  // standard error
-  int status;
-  long max_rss_kib;  // peak resident memory
-};
-
-// A resource limit for the program, as setrlimit sets it.
-struct Limit {
-  int resource;
-  rlim_t value;
-};
-
-std::string read_all(int fd) {
-  std::string bytes;
-  char chunk[4096];
-  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) bytes.append(chunk, got);
-  return bytes;
-}
-
-// Runs program with args in dir, standard input from /dev/null, under the
-// limit if one is given.
-Ran run(const fs::path& dir, const std::string& program, const std::vector<std::string>& args,
-        std::optional<Limit> limit = std::nullopt) {
-  int pipe_ends[2];
-  std::FILE* err_file = std::tmpfile();
-  if (pipe(pipe_ends) != 0 || err_file == nullptr) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_ends[1], STDOUT_FILENO);
-    dup2(fileno(err_file), STDERR_FILENO);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    if (std::freopen("/dev/null", "r", stdin) == nullptr) _exit(127);
-    // An ignored signal stays ignored across exec: the program must meet
-    // the default disposition, as it does when started from a shell.
-    std::signal(SIGXFSZ, SIG_DFL);
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (limit) {
-      const rlimit value{limit->value, limit->value};
-      if (setrlimit(limit->resource, &value) != 0) _exit(127);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  Ran result{read_all(pipe_ends[0]), "", -1, 0};
-  close(pipe_ends[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  std::rewind(err_file);
-  result.err = read_all(fileno(err_file));
-  std::fclose(err_file);
-  result.max_rss_kib = usage.ru_maxrss;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return result;
-}
-
-class EndToEnd : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "bitmap-tools-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Ran iconflip(const std::vector<std::string>& args) { return run(dir_, ICONFLIP, args); }
-  Ran bitrows(const std::vector<std::string>& args) { return run(dir_, BITROWS, args); }
-
-  fs::path dir_;
-};
 
 // The picture has '#' for a black pixel and '.' for a white one.
 std::vector<std::string> read_picture(const fs::path& path) {
@@ -146,8 +43,6 @@ std::string rows_line(const std::string& row) {
   return line + "\n";
 }
 
-const fs::path kExamples = EXAMPLES_DIR;
-
 TEST_F(EndToEnd, IconflipWritesEveryRowOfTheExampleTopFirst) {
   const std::vector<std::string> picture = read_picture(kExamples / "smiley.picture");
   ASSERT_EQ(picture.size(), 48U);
@@ -159,7 +54,7 @@ TEST_F(EndToEnd, IconflipWritesEveryRowOfTheExampleTopFirst) {
   const Ran result = iconflip({(kExamples / "smiley.xbm").string(), "smiley.txt"});
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read_file(dir_ / "smiley.txt"), expected);
+  EXPECT_EQ(read_file(dir_ / "smiley.txt"), text_file(expected));
 }
 
 TEST_F(EndToEnd, BitrowsRendersIconflipsByteListAsThePicture) {
@@ -170,12 +65,8 @@ TEST_F(EndToEnd, BitrowsRendersIconflipsByteListAsThePicture) {
   const Ran result = bitrows({"smiley.txt"});
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read_file(dir_ / "out.dat"), expected);
+  EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(expected));
 }
-
-constexpr std::string_view kHeader = "#define icon_width 48\n#define icon_height 48\n";
-
-std::string header_then(std::string_view rest) { return std::string(kHeader) + std::string(rest); }
 
 TEST_F(EndToEnd, IconflipCases) {
   const std::string seven_ones = header_then("static char icon_bits[] = {1,1,1,1,1,1,1};");
@@ -190,6 +81,14 @@ TEST_F(EndToEnd, IconflipCases) {
       {"any header words", "a b 48 c d 48 {0x10};", "", 0, "0x08,"},
       {"sign and zeros", "#define w +48\n#define h 048\n{0x80};", "", 0, "0x01,"},
       {"number glued to a word", "#define w 48abc h 48\n{0x03};", "", 0, "0xc0,"},
+      {"the digits of a size end at the next character", "#define w 48/ h 48:\n{1};", "", 0,
+       "0x80,"},
+      {"CRLF line ends", "#define w 48\r\n#define h 48\r\n{\r\n0x01,0x02,\r\n0x03};\r\n", "", 0,
+       "0x80,0x40,0xc0,"},
+      {"a Ctrl-Z byte is a separator like any other",
+       header_then("{0x01\x1a"
+                   "0x02};"),
+       "", 0, "0x80,0x40,"},
       {"hot spot and declaration skipped",
        header_then("#define icon_x_hot 3\n#define icon_y_hot 4\nstatic unsigned char b[]={0};"), "",
        0, "0x00,"},
@@ -221,35 +120,8 @@ TEST_F(EndToEnd, IconflipCases) {
     const Ran result = iconflip({"in.xbm", "out.txt"});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(read_file(dir_ / "out.txt"), c.written);
+    EXPECT_EQ(read_file(dir_ / "out.txt"), text_file(c.written));
   }
-}
-
-TEST_F(EndToEnd, IconflipFailsOnFilesItCannotUse) {
-  write_file(dir_ / "in.xbm", header_then("{1};"));
-  fs::create_directory(dir_ / "folder");
-
-  const Ran usage = iconflip({"in.xbm"});
-  EXPECT_EQ(usage.out, "usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
-  EXPECT_EQ(usage.status, 1);
-
-  const Ran missing = iconflip({"missing.xbm", "out.txt"});
-  EXPECT_EQ(missing.out, kNoWay);
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(read_file(dir_ / "out.txt"), "");  // opened before the input was checked
-
-  const Ran directory_input = iconflip({"folder", "from-folder.txt"});
-  EXPECT_EQ(directory_input.out, kNoWay);
-  EXPECT_EQ(directory_input.status, 1);
-  EXPECT_EQ(read_file(dir_ / "from-folder.txt"), "");
-
-  for (const std::string output : {"no-such-folder/out.txt", "folder", "/dev/full"}) {
-    SCOPED_TRACE(output);
-    const Ran result = iconflip({"in.xbm", output});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);
-  }
-  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
 }
 
 TEST_F(EndToEnd, BitrowsCases) {
@@ -264,6 +136,11 @@ TEST_F(EndToEnd, BitrowsCases) {
        "0000000000000001000000000000001000000000000000110000000000000100"
        "00000000000001010000000000000110\n0000000000000111"},
       {"blank and line end", "0x12 0x34\n", "", 0, "00000000000100100000000000110100"},
+      {"CRLF line ends", "0x12,\r\n0x34\r\n", "", 0, "00000000000100100000000000110100"},
+      {"a Ctrl-Z byte is a separator like any other",
+       "0x01\x1a"
+       "0x02,",
+       "", 0, "00000000000000010000000000000010"},
       {"last number with a line end", "0x12\n", "", 0, "0000000000010010"},
       {"last number at the end of the file", "0x12", "", 0, "0000000000010010"},
       {"blank before a comma ends the list", "1 ,2,", "", 0, "0000000000000001"},
@@ -284,7 +161,77 @@ TEST_F(EndToEnd, BitrowsCases) {
     const Ran result = bitrows({"in.txt"});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(read_file(dir_ / "out.dat"), c.written);
+    EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(c.written));
+  }
+}
+
+// What each tool writes for values, six to a line: bitrows their binary
+// digits (16, or all of them), iconflip their low bytes reversed.
+std::string rows_of(const std::vector<std::uint32_t>& values) {
+  std::string rows;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::string digits;
+    for (std::uint32_t bit = 1U << 31; bit != 0; bit >>= 1) digits += (values[i] & bit) ? '1' : '0';
+    rows += digits.substr(values[i] > 0xffff ? digits.find('1') : 16);
+    if (i % 6 == 5) rows += "\n";
+  }
+  return rows;
+}
+
+std::string byte_list_of(const std::vector<std::uint32_t>& values) {
+  std::string byte_list;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    unsigned reversed = 0;
+    for (int bit = 0; bit < 8; ++bit) reversed |= (values[i] >> bit & 1U) << (7 - bit);
+    char item[8];
+    std::snprintf(item, sizeof item, "0x%02x,", reversed);
+    byte_list += item;
+    if (i % 6 == 5) byte_list += "\n";
+  }
+  return byte_list;
+}
+
+// The first item of bitrows' input, read before anything is buffered, goes
+// through the general scan; the items after it meet the fast path first.
+// Each of these must read as the general scan reads it, second on a line
+// and last on a line.
+TEST_F(EndToEnd, ItemsAfterTheFirstReadAsTheFirstDoes) {
+  const struct {
+    std::string_view name;
+    std::string_view item;  // followed by "0x02,", which is read when the data goes on
+    std::vector<std::uint32_t> values;
+  } cases[] = {
+      {"a NUL byte before an item",
+       std::string_view("\0"
+                        "0x01,",
+                        6),
+       {}},
+      {"byte 0x0e before an item",
+       "\x0e"
+       "0x01,",
+       {}},
+      {"'!' before an item", "!0x01,", {}},
+      {"a blank after one digit", "0x0 ,", {0x00}},
+      {"blanks for digits", "0x  ,", {0x00}},
+      {"letters for digits", "0xzz,", {0x00}},
+      {"a third digit", "0x100,", {0x100, 0x02}},
+      {"a sign", "-0x01,", {0xffffffff, 0x02}},
+      {"no prefix", "ab,", {0xab, 0x02}},
+  };
+  for (const int position : {2, 6}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", item " + std::to_string(position));
+      const std::string list = repeated("0x01,", position - 1) + std::string(c.item) + "0x02,";
+      std::vector<std::uint32_t> values(position - 1, 0x01);
+      values.insert(values.end(), c.values.begin(), c.values.end());
+
+      write_file(dir_ / "in.txt", list);
+      EXPECT_EQ(bitrows({"in.txt"}).status, 0);
+      EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(rows_of(values)));
+      write_file(dir_ / "in.xbm", header_then("{" + list + "}"));
+      EXPECT_EQ(iconflip({"in.xbm", "out.txt"}).status, 0);
+      EXPECT_EQ(read_file(dir_ / "out.txt"), text_file(byte_list_of(values)));
+    }
   }
 }
 
@@ -296,9 +243,36 @@ TEST_F(EndToEnd, BitrowsIgnoresASecondArgument) {
   EXPECT_FALSE(fs::exists(dir_ / "other.dat"));
 }
 
+TEST_F(EndToEnd, IconflipFailsOnFilesItCannotUse) {
+  write_file(dir_ / "in.xbm", header_then("{1};"));
+  fs::create_directory(dir_ / "folder");
+
+  const Ran usage = iconflip({"in.xbm"});
+  EXPECT_EQ(usage.out, text_file("usage: iconflip XBM-FILE BYTE-LIST-FILE\n"));
+  EXPECT_EQ(usage.status, 1);
+
+  const Ran missing = iconflip({"missing.xbm", "out.txt"});
+  EXPECT_EQ(missing.out, kNoWay);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(read_file(dir_ / "out.txt"), "");  // opened before the input was checked
+
+  const Ran directory_input = iconflip({"folder", "from-folder.txt"});
+  EXPECT_EQ(directory_input.out, kNoWay);
+  EXPECT_EQ(directory_input.status, 1);
+  EXPECT_EQ(read_file(dir_ / "from-folder.txt"), "");
+
+  for (const std::string output : {"no-such-folder/out.txt", "folder"}) {
+    SCOPED_TRACE(output);
+    const Ran result = iconflip({"in.xbm", output});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+}
+
 TEST_F(EndToEnd, BitrowsFailsOnFilesItCannotUse) {
   const Ran usage = bitrows({});
-  EXPECT_EQ(usage.out, "usage: bitrows HEX-LIST-FILE\n");
+  EXPECT_EQ(usage.out, text_file("usage: bitrows HEX-LIST-FILE\n"));
   EXPECT_EQ(usage.status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "out.dat"));  // neither created nor truncated
 
@@ -314,12 +288,6 @@ TEST_F(EndToEnd, BitrowsFailsOnFilesItCannotUse) {
 
   write_file(dir_ / "in.txt", "1,2,3,");
   fs::remove(dir_ / "out.dat");
-  fs::create_symlink("/dev/full", dir_ / "out.dat");
-  const Ran full_disk = bitrows({"in.txt"});
-  EXPECT_EQ(full_disk.out, kNoWay);
-  EXPECT_EQ(full_disk.status, 1);
-
-  fs::remove(dir_ / "out.dat");
   fs::create_directory(dir_ / "out.dat");
   const Ran unwritable = bitrows({"in.txt"});
   EXPECT_EQ(unwritable.out, kNoWay);
@@ -334,158 +302,29 @@ TEST_F(EndToEnd, NeitherToolWritesOverItsOwnInput) {
   const struct {
     std::string_view name;
     std::string program;
-    std::string file;  // the input, a regular file
-    std::string link;  // a second name made for it, if any
-    bool symbolic;
+    std::string file;       // the input, a regular file
+    std::string hard_link;  // a second name made for it, if any
     std::vector<std::string> args;
   } cases[] = {
-      {"same name", ICONFLIP, "icon.xbm", "", false, {"icon.xbm", "icon.xbm"}},
-      {"another spelling", ICONFLIP, "icon.xbm", "", false, {"icon.xbm", "./icon.xbm"}},
-      {"hard link", ICONFLIP, "icon.xbm", "hard.xbm", false, {"icon.xbm", "hard.xbm"}},
-      {"output links to the input",
-       ICONFLIP,
-       "icon.xbm",
-       "link.xbm",
-       true,
-       {"icon.xbm", "link.xbm"}},
-      {"input links to the output",
-       ICONFLIP,
-       "icon.xbm",
-       "link.xbm",
-       true,
-       {"link.xbm", "icon.xbm"}},
-      {"input is out.dat", BITROWS, "out.dat", "", false, {"out.dat"}},
-      {"input is ./out.dat", BITROWS, "out.dat", "", false, {"./out.dat"}},
-      {"hard link to out.dat", BITROWS, "out.dat", "list.txt", false, {"list.txt"}},
-      {"input links to out.dat", BITROWS, "out.dat", "list.txt", true, {"list.txt"}},
-      {"out.dat links to the input", BITROWS, "list.txt", "out.dat", true, {"list.txt"}},
+      {"same name", kIconflip, "icon.xbm", "", {"icon.xbm", "icon.xbm"}},
+      {"another spelling", kIconflip, "icon.xbm", "", {"icon.xbm", "./icon.xbm"}},
+      {"hard link", kIconflip, "icon.xbm", "hard.xbm", {"icon.xbm", "hard.xbm"}},
+      {"input is out.dat", kBitrows, "out.dat", "", {"out.dat"}},
+      {"input is ./out.dat", kBitrows, "out.dat", "", {"./out.dat"}},
+      {"hard link to out.dat", kBitrows, "out.dat", "list.txt", {"list.txt"}},
   };
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = dir_ / std::to_string(++number);
     fs::create_directory(dir);
-    const std::string& contents = c.program == ICONFLIP ? icon : list;
+    const std::string& contents = c.program == kIconflip ? icon : list;
     write_file(dir / c.file, contents);
-    if (!c.link.empty()) {
-      if (c.symbolic) {
-        fs::create_symlink(c.file, dir / c.link);
-      } else {
-        fs::create_hard_link(dir / c.file, dir / c.link);
-      }
-    }
+    if (!c.hard_link.empty()) fs::create_hard_link(dir / c.file, dir / c.hard_link);
     const Ran result = run(dir, c.program, c.args);
     EXPECT_EQ(result.out, kNoWay);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(dir / c.file), contents);
-  }
-}
-
-TEST_F(EndToEnd, OutputsThatAreOtherFilesAreWrittenAsBefore) {
-  write_file(dir_ / "in.xbm", header_then("{0x01};"));
-  write_file(dir_ / "in.txt", "1,");
-  write_file(dir_ / "target.txt", "old contents, longer than the new");
-  fs::create_symlink("target.txt", dir_ / "link.txt");
-  const Ran flipped = iconflip({"in.xbm", "link.txt"});
-  EXPECT_EQ(flipped.status, 0);
-  EXPECT_EQ(read_file(dir_ / "target.txt"), "0x80,");
-
-  write_file(dir_ / "target.dat", "old contents, longer than the new");
-  fs::create_symlink("target.dat", dir_ / "out.dat");
-  const Ran rows = bitrows({"in.txt"});
-  EXPECT_EQ(rows.status, 0);
-  EXPECT_EQ(read_file(dir_ / "target.dat"), "0000000000000001");
-
-  // A device is written, never emptied.
-  const Ran to_null = iconflip({"in.xbm", "/dev/null"});
-  EXPECT_EQ(to_null.out, "");
-  EXPECT_EQ(to_null.status, 0);
-  fs::remove(dir_ / "out.dat");
-  fs::create_symlink("/dev/null", dir_ / "out.dat");
-  const Ran rows_to_null = bitrows({"in.txt"});
-  EXPECT_EQ(rows_to_null.out, "");
-  EXPECT_EQ(rows_to_null.status, 0);
-}
-
-std::string repeated(std::string_view item, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += item;
-  return text;
-}
-
-TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsAFailedWrite) {
-  constexpr rlim_t kLimit = 10'000;
-  write_file(dir_ / "in.xbm", header_then("{" + repeated("0x01,", 3000) + "}"));
-  write_file(dir_ / "in.txt", repeated("0x01,", 1000));
-  for (const auto& [program, args, output] :
-       {std::tuple{ICONFLIP, std::vector<std::string>{"in.xbm", "out.txt"}, "out.txt"},
-        std::tuple{BITROWS, std::vector<std::string>{"in.txt"}, "out.dat"}}) {
-    SCOPED_TRACE(program);
-    const Ran result = run(dir_, program, args, Limit{RLIMIT_FSIZE, kLimit});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);  // not killed by SIGXFSZ
-    EXPECT_EQ(fs::file_size(dir_ / output), kLimit);
-  }
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// From too little memory to load the program to enough for the whole
-// run, every limit either lets the run complete or ends it with the
-// message: never an abort.
-TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
-  write_file(dir_ / "in.xbm", header_then("{0x01,0x02,0x03};"));
-  write_file(dir_ / "in.txt", "0x12345,0x1,");  // the wide number needs memory of its own
-  const struct {
-    std::string program;
-    std::vector<std::string> args;
-    fs::path output;
-    std::string_view converted;
-  } tools[] = {
-      {ICONFLIP, {"in.xbm", "out.txt"}, "out.txt", "0x80,0x40,0xc0,"},
-      {BITROWS, {"in.txt"}, "out.dat", "100100011010001010000000000000001"},
-  };
-  for (const auto& tool : tools) {
-    SCOPED_TRACE(tool.program);
-    int refused = 0;
-    int completed = 0;
-    for (rlim_t kib = 1024; kib <= 16 * 1024; kib += 128) {
-      SCOPED_TRACE(kib);
-      const Ran result = run(dir_, tool.program, tool.args, Limit{RLIMIT_AS, kib * 1024});
-      if (result.status == 127 && result.out.empty()) continue;  // too little to load at all
-      EXPECT_EQ(result.err, "");
-      if (result.status == 0) {
-        ++completed;
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(read_file(dir_ / tool.output), tool.converted);
-      } else {
-        ++refused;
-        EXPECT_EQ(result.out, kNoWay);
-        EXPECT_EQ(result.status, 1);
-      }
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(completed, 0);
-  }
-}
-
-TEST_F(EndToEnd, UnreadableInputIsReported) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file, whatever its permissions";
-  write_file(dir_ / "secret.txt", header_then("{1};"));
-  fs::permissions(dir_ / "secret.txt", fs::perms::none);
-  for (const auto& [program, args] :
-       {std::pair{ICONFLIP, std::vector<std::string>{"secret.txt", "out.txt"}},
-        std::pair{BITROWS, std::vector<std::string>{"secret.txt"}}}) {
-    const Ran result = run(dir_, program, args);
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);
   }
 }
 
@@ -496,32 +335,32 @@ TEST_F(EndToEnd, LargeInputsStreamThroughInBoundedMemory) {
   std::string line;
   for (int i = 0; i < 6; ++i) line += "0x" + std::string(1, "0123456789abcdef"[i * 3]) + "f,";
   line += "\n";
-  std::string large_list;
-  large_list.reserve(line.size() * kLines);
-  for (int i = 0; i < kLines; ++i) large_list += line;
+  const std::string large_list = repeated(line, kLines);
   write_file(dir_ / "small.txt", line);
   write_file(dir_ / "large.txt", large_list);
   write_file(dir_ / "small.xbm", header_then("{" + line + "}"));
   write_file(dir_ / "large.xbm", header_then("{" + large_list + "}"));
+  const std::size_t line_end = text_file("\n").size();
 
   const Ran small_flip = iconflip({"small.xbm", "small.out"});
   const Ran large_flip = iconflip({"large.xbm", "large.out"});
   ASSERT_EQ(large_flip.status, 0);
   const std::string flipped = read_file(dir_ / "large.out");
-  EXPECT_EQ(flipped.size(), std::size_t{31} * kLines);
+  EXPECT_EQ(flipped.size(), (30 + line_end) * kLines);
   EXPECT_EQ(std::count(flipped.begin(), flipped.end(), '\n'), kLines);
-  EXPECT_EQ(flipped.substr(0, 31), read_file(dir_ / "small.out"));
+  EXPECT_EQ(flipped.substr(0, 30 + line_end), read_file(dir_ / "small.out"));
 
   const Ran small_rows = bitrows({"small.txt"});
   const std::string small_out = read_file(dir_ / "out.dat");
   const Ran large_rows = bitrows({"large.txt"});
   ASSERT_EQ(large_rows.status, 0);
   const std::string rows = read_file(dir_ / "out.dat");
-  EXPECT_EQ(rows.size(), std::size_t{97} * kLines);
+  EXPECT_EQ(rows.size(), (96 + line_end) * kLines);
   EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), kLines);
-  EXPECT_EQ(rows.substr(0, 97), small_out);
+  EXPECT_EQ(rows.substr(0, 96 + line_end), small_out);
 
   // The input is 15 MB; the buffers are fixed at a few.
+  EXPECT_GT(large_flip.max_rss_kib, 0);
   EXPECT_LT(large_flip.max_rss_kib - small_flip.max_rss_kib, 4096);
   EXPECT_LT(large_rows.max_rss_kib - small_rows.max_rss_kib, 4096);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_input.h"
+
 namespace {
 
 TEST(BitTranspose, ReversesTheLowEightBits) {
@@ -19,16 +21,26 @@ TEST(Getdim, TakesTheThirdWordAsTheNumber) {
   EXPECT_EQ(getdim(in), 0);  // the input ends
 }
 
-TEST(XbmToByteList, ReportsAReadErrorBeforeTheSize) {
-  // A read error looks like the end of the input; it must not pass for a
-  // refused size.
-  std::FILE* directory = std::fopen(".", "r");
-  ASSERT_NE(directory, nullptr);
-  Input xbm(directory);
+// A read error looks like the end of the input; it must pass neither for a
+// refused size in the header nor for the end of the data.
+TEST(XbmToByteList, AReadErrorAnywhereBeforeTheDataEndsIsAFailure) {
+  const std::string_view xbm = "#define w 48\n#define h 48\nstatic char b[] = {0x01,0x02,};\n";
+  const std::size_t closing_brace = xbm.find('}');  // the last byte the conversion needs
+  for (std::size_t good = 0; good <= closing_brace; ++good) {
+    SCOPED_TRACE(good);
+    Input input = failing_after(xbm, good);
+    std::string memory;
+    Output byte_list(memory);
+    EXPECT_EQ(xbm_to_byte_list(input, byte_list), XbmOutcome::read_failed);
+  }
+  // The data ends at the '}': what comes after it is never asked for, so
+  // input from a pipe that stays open is converted all the same.
+  Input input = failing_after(xbm, closing_brace + 1);
   std::string memory;
   Output byte_list(memory);
-  EXPECT_EQ(xbm_to_byte_list(xbm, byte_list), XbmOutcome::read_failed);
-  std::fclose(directory);
+  EXPECT_EQ(xbm_to_byte_list(input, byte_list), XbmOutcome::converted);
+  ASSERT_TRUE(byte_list.flush());
+  EXPECT_EQ(memory, "0x80,0x40,");
 }
 
 }  // namespace

@@ -1,0 +1,269 @@
+// End-to-end tests that need what only POSIX has: symbolic links, FIFOs,
+// pipes, devices, the umask, resource limits and other users.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "end_to_end.h"
+
+namespace {
+
+struct Tool {
+  std::string program;
+  std::vector<std::string> args;
+  std::string output;  // for bitrows always out.dat
+};
+
+// Each tool run on input, writing to output.
+std::vector<Tool> both_tools(const std::string& xbm, const std::string& list,
+                             const std::string& output) {
+  return {{kIconflip, {xbm, output}, output}, {kBitrows, {list}, "out.dat"}};
+}
+
+TEST_F(EndToEnd, AFullDiskIsAFailedWrite) {
+  write_file(dir_ / "in.xbm", header_then("{1};"));
+  write_file(dir_ / "in.txt", "1,2,3,");
+  fs::create_symlink("/dev/full", dir_ / "out.dat");
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "/dev/full")) {
+    SCOPED_TRACE(tool.program);
+    const Ran result = run(dir_, tool.program, tool.args);
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+// However the output leads back to the input, and whether or not the
+// input can be opened at all, the run is refused at once and the file is
+// left exactly as it was.
+TEST_F(EndToEnd, AnOutputThatIsTheInputIsRefusedWhateverItIs) {
+  const std::string icon = header_then("{0x01,0x02};");
+  const std::string list = "1,2,3,\n";
+  enum class Make { symbolic_link, fifo, write_only_file };
+  const struct {
+    std::string_view name;
+    std::string program;
+    Make make;
+    std::string file;  // the input
+    std::string link;  // a symbolic link to it, if any
+    std::vector<std::string> args;
+  } cases[] = {
+      // clang-format off
+      {"output links to the input", kIconflip, Make::symbolic_link, "icon.xbm", "link.xbm",
+       {"icon.xbm", "link.xbm"}},
+      {"input links to the output", kIconflip, Make::symbolic_link, "icon.xbm", "link.xbm",
+       {"link.xbm", "icon.xbm"}},
+      {"input links to out.dat", kBitrows, Make::symbolic_link, "out.dat", "list.txt",
+       {"list.txt"}},
+      {"out.dat links to the input", kBitrows, Make::symbolic_link, "list.txt", "out.dat",
+       {"list.txt"}},
+      {"one FIFO", kIconflip, Make::fifo, "pipe", "", {"pipe", "pipe"}},
+      {"out.dat a FIFO", kBitrows, Make::fifo, "out.dat", "", {"out.dat"}},
+      {"an input that may be written but not read", kIconflip, Make::write_only_file, "w.xbm", "",
+       {"w.xbm", "w.xbm"}},
+      {"out.dat that may be written but not read", kBitrows, Make::write_only_file, "out.dat", "",
+       {"out.dat"}},
+      // clang-format on
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(++number);
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms::all);  // for the other user
+    const fs::path file = dir / c.file;
+    const std::string contents = c.program == kIconflip ? icon : list;
+    if (c.make == Make::fifo) {
+      ASSERT_EQ(mkfifo(file.c_str(), 0666), 0);
+    } else {
+      write_file(file, contents);
+    }
+    if (c.make == Make::symbolic_link) fs::create_symlink(c.file, dir / c.link);
+    if (c.make == Make::write_only_file) {
+      fs::permissions(file,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    }
+    const fs::file_status before = fs::status(file);
+    const Ran result = run(dir, c.program, c.args, {.as_other_user = true});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(fs::status(file).type(), before.type());
+    EXPECT_EQ(fs::status(file).permissions(), before.permissions());
+    if (c.make != Make::fifo) {
+      EXPECT_EQ(read_file(file), contents);
+    }
+  }
+}
+
+TEST_F(EndToEnd, OutputsThatAreOtherFilesAreWrittenAsBefore) {
+  write_file(dir_ / "in.xbm", header_then("{0x01};"));
+  write_file(dir_ / "in.txt", "1,");
+  write_file(dir_ / "target.txt", "old contents, longer than the new");
+  fs::create_symlink("target.txt", dir_ / "link.txt");
+  const Ran flipped = iconflip({"in.xbm", "link.txt"});
+  EXPECT_EQ(flipped.status, 0);
+  EXPECT_EQ(read_file(dir_ / "target.txt"), "0x80,");
+
+  write_file(dir_ / "target.dat", "old contents, longer than the new");
+  fs::create_symlink("target.dat", dir_ / "out.dat");
+  const Ran rows = bitrows({"in.txt"});
+  EXPECT_EQ(rows.status, 0);
+  EXPECT_EQ(read_file(dir_ / "target.dat"), "0000000000000001");
+
+  // A device is written, never emptied.
+  const Ran to_null = iconflip({"in.xbm", "/dev/null"});
+  EXPECT_EQ(to_null.out, "");
+  EXPECT_EQ(to_null.status, 0);
+  fs::remove(dir_ / "out.dat");
+  fs::create_symlink("/dev/null", dir_ / "out.dat");
+  const Ran rows_to_null = bitrows({"in.txt"});
+  EXPECT_EQ(rows_to_null.out, "");
+  EXPECT_EQ(rows_to_null.status, 0);
+}
+
+// An input that never ends, like `yes 0x00, | bitrows /dev/stdin`, into an
+// output that cannot be written: the first failed write ends the run.
+TEST_F(EndToEnd, TheFirstFailedWriteEndsTheRun) {
+  fs::create_symlink("/dev/full", dir_ / "out.dat");
+  for (const auto& [tool, first] :
+       {std::pair{Tool{kIconflip, {"/dev/stdin", "/dev/full"}, ""}, header_then("{")},
+        std::pair{Tool{kBitrows, {"/dev/stdin"}, ""}, std::string()}}) {
+    SCOPED_TRACE(tool.program);
+    const Ran result =
+        run(dir_, tool.program, tool.args, {.stdin_first = first, .stdin_repeated = "0x00,"});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+
+// As into `>(head -c 10)` once head has gone.
+TEST_F(EndToEnd, AWriteIntoAPipeThatNobodyReadsIsAFailedWrite) {
+  write_file(dir_ / "in.xbm", header_then("{1,2,3};"));
+  write_file(dir_ / "in.txt", "1,2,3,");
+  fs::create_symlink("/dev/fd/3", dir_ / "out.dat");
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "/dev/fd/3")) {
+    SCOPED_TRACE(tool.program);
+    const Ran result = run(dir_, tool.program, tool.args, {.fd3_pipe_without_reader = true});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);  // not 128 + SIGPIPE
+  }
+}
+
+// As `(cat smiley.xbm; sleep 60) | iconflip /dev/stdin smiley.txt`: the run
+// ends with its data, not with the pipe.
+TEST_F(EndToEnd, PipedInputIsConvertedAsItArrives) {
+  const std::string icon = read_file(kExamples / "smiley.xbm");
+  ASSERT_EQ(iconflip({(kExamples / "smiley.xbm").string(), "from-file.txt"}).status, 0);
+  const Ran flipped = iconflip({"/dev/stdin", "from-pipe.txt"}, {.stdin_first = icon});
+  EXPECT_EQ(flipped.status, 0);
+  EXPECT_EQ(read_file(dir_ / "from-pipe.txt"), read_file(dir_ / "from-file.txt"));
+
+  const Ran rows = bitrows({"/dev/stdin"}, {.stdin_first = "1,2,3 zz"});
+  EXPECT_EQ(rows.status, 0);
+  EXPECT_EQ(read_file(dir_ / "out.dat"), "000000000000000100000000000000100000000000000011");
+}
+
+TEST_F(EndToEnd, TheOutputIsCreatedReadableAndWritableLessTheUmask) {
+  write_file(dir_ / "in.xbm", header_then("{1};"));
+  write_file(dir_ / "in.txt", "1,");
+  for (const auto& [mask, perms] :
+       {std::pair{0U, fs::perms(0666)}, std::pair{027U, fs::perms(0640)}}) {
+    for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+      SCOPED_TRACE(tool.program + " " + std::to_string(mask));
+      fs::remove(dir_ / tool.output);
+      ASSERT_EQ(run(dir_, tool.program, tool.args, {.umask = mask}).status, 0);
+      EXPECT_EQ(fs::status(dir_ / tool.output).permissions(), perms);
+    }
+  }
+}
+
+// With standard input closed, the input, or the output when the input
+// cannot be opened, gets descriptor 0.
+TEST_F(EndToEnd, ClosedStandardInputIsNoDifference) {
+  write_file(dir_ / "in.xbm", header_then("{1};"));
+  write_file(dir_ / "in.txt", "1,");
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    const Ran converted = run(dir_, tool.program, tool.args, {.stdin_closed = true});
+    EXPECT_EQ(converted.out, "");
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_FALSE(read_file(dir_ / tool.output).empty());
+
+    std::vector<std::string> missing_input = tool.args;
+    missing_input[0] = "missing";
+    const Ran missing = run(dir_, tool.program, missing_input, {.stdin_closed = true});
+    EXPECT_EQ(missing.out, kNoWay);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(read_file(dir_ / tool.output), "");
+  }
+}
+
+TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsAFailedWrite) {
+  constexpr unsigned long long kLimit = 10'000;
+  write_file(dir_ / "in.xbm", header_then("{" + repeated("0x01,", 3000) + "}"));
+  write_file(dir_ / "in.txt", repeated("0x01,", 1000));
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    const Ran result = run(dir_, tool.program, tool.args, {.limit = Limit{RLIMIT_FSIZE, kLimit}});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);  // not killed by SIGXFSZ
+    EXPECT_EQ(fs::file_size(dir_ / tool.output), kLimit);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// From too little memory to load the program to enough for the whole
+// run, every limit either lets the run complete or ends it with the
+// message: never an abort.
+TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+  if (!kRunPrefix.empty()) GTEST_SKIP() << "an emulator's own memory would be limited too";
+  write_file(dir_ / "in.xbm", header_then("{0x01,0x02,0x03};"));
+  write_file(dir_ / "in.txt", "0x12345,0x1,");  // the wide number needs memory of its own
+  const std::string_view converted[] = {"0x80,0x40,0xc0,", "100100011010001010000000000000001"};
+  int index = 0;
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    int refused = 0;
+    int completed = 0;
+    for (unsigned long long kib = 1024; kib <= 16 * 1024; kib += 128) {
+      SCOPED_TRACE(kib);
+      const Ran result =
+          run(dir_, tool.program, tool.args, {.limit = Limit{RLIMIT_AS, kib * 1024}});
+      if (result.status == 127 && result.out.empty()) continue;  // too little to load at all
+      EXPECT_EQ(result.err, "");
+      if (result.status == 0) {
+        ++completed;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(read_file(dir_ / tool.output), converted[index]);
+      } else {
+        ++refused;
+        EXPECT_EQ(result.out, kNoWay);
+        EXPECT_EQ(result.status, 1);
+      }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(completed, 0);
+    ++index;
+  }
+}
+
+TEST_F(EndToEnd, UnreadableInputIsReported) {
+  fs::permissions(dir_, fs::perms::all);  // for the other user
+  write_file(dir_ / "secret.txt", header_then("{1};"));
+  fs::permissions(dir_ / "secret.txt", fs::perms::none);
+  for (const Tool& tool : both_tools("secret.txt", "secret.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    const Ran result = run(dir_, tool.program, tool.args, {.as_other_user = true});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir_ / tool.output), "");
+  }
+}
+
+}  // namespace

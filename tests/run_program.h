@@ -1,0 +1,53 @@
+// Starts a program as a user's shell would and collects what it printed
+// and how it ended, for the end-to-end tests. What differs between POSIX
+// and Windows is in run_program_posix.cpp and run_program_win32.cpp.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How a program ended.
+struct Ran {
+  std::string out;   // standard output
+  std::string err;   // standard error
+  int status;        // the exit status; 128 and the signal's number for a signal
+  long max_rss_kib;  // peak memory
+};
+
+// A resource limit, as setrlimit sets it.
+struct Limit {
+  int resource;
+  unsigned long long value;
+};
+
+// What a run may change from the default one: standard input from the
+// null device, standard output and error captured in files, the umask and
+// the limits of the test. All but the default are POSIX only.
+struct RunOptions {
+  std::optional<Limit> limit;
+  std::optional<unsigned> umask;
+  // As root, the program runs as the user nobody, for whom permissions
+  // count.
+  bool as_other_user = false;
+  bool stdin_closed = false;
+  // Standard input is a pipe that brings stdin_first, then stdin_repeated
+  // over and over until the program stops reading, and stays open until
+  // the program ends.
+  std::optional<std::string> stdin_first;
+  std::string stdin_repeated;
+  // Descriptor 3 is the write end of a pipe that nobody reads.
+  bool fd3_pipe_without_reader = false;
+};
+
+// A run that takes longer than this is ended.
+inline constexpr int kRunSeconds = 60;
+
+// Runs command, a program and its arguments, in dir.
+Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>& command,
+                const RunOptions& options = {});
+
+// text, whose lines end in '\n', with the line ends of a text file here.
+std::string text_file(std::string_view text);

@@ -1,0 +1,124 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "run_program.h"
+
+namespace {
+
+std::string read_all(std::FILE* file) {
+  std::rewind(file);
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    bytes.append(chunk, got);
+  }
+  std::fclose(file);
+  return bytes;
+}
+
+// Writes all of bytes; false once nobody reads the pipe any more.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+void move_descriptor(int from, int to) {
+  if (from == to) return;
+  if (dup2(from, to) < 0) _exit(127);
+  close(from);
+}
+
+// In the child, between fork and exec.
+[[noreturn]] void start(const std::filesystem::path& dir, const std::vector<std::string>& command,
+                        const RunOptions& options, int out, int err, int in, int fd3) {
+  move_descriptor(out, STDOUT_FILENO);
+  move_descriptor(err, STDERR_FILENO);
+  if (options.stdin_closed) {
+    close(STDIN_FILENO);
+  } else {
+    move_descriptor(in, STDIN_FILENO);
+  }
+  if (fd3 >= 0) move_descriptor(fd3, 3);
+  // Ignored signals stay ignored across exec: the program must meet the
+  // default dispositions, as it does when started from a shell.
+  std::signal(SIGXFSZ, SIG_DFL);
+  std::signal(SIGPIPE, SIG_DFL);
+  if (options.umask) umask(*options.umask);
+  if (options.limit) {
+    const rlimit value{options.limit->value, options.limit->value};
+    if (setrlimit(options.limit->resource, &value) != 0) _exit(127);
+  }
+  if (options.as_other_user && geteuid() == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+  }
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  alarm(kRunSeconds);
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>& command,
+                const RunOptions& options) {
+  // Started without standard input (as CI may be), the test would hand its
+  // descriptors 0 to 2 to the wrong ends below.
+  for (int fd = 0; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) std::abort();
+  }
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  int in[2] = {-1, -1};
+  int fd3[2] = {-1, -1};
+  const bool piped_stdin = options.stdin_first.has_value();
+  if (out == nullptr || err == nullptr) std::abort();
+  // The child keeps only the ends it is given: a pipe with a reader left in
+  // the child would never break.
+  if (piped_stdin ? pipe2(in, O_CLOEXEC) != 0
+                  : (in[0] = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
+    std::abort();
+  }
+  if (options.fd3_pipe_without_reader && pipe2(fd3, O_CLOEXEC) != 0) std::abort();
+
+  const pid_t pid = fork();
+  if (pid == 0) start(dir, command, options, fileno(out), fileno(err), in[0], fd3[1]);
+  close(in[0]);
+  if (fd3[0] >= 0) {
+    close(fd3[0]);
+    close(fd3[1]);
+  }
+  if (piped_stdin) {
+    // Writes that nobody reads fail with EPIPE here rather than end the
+    // test by a signal.
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    if (write_all(in[1], *options.stdin_first) && !options.stdin_repeated.empty()) {
+      while (write_all(in[1], options.stdin_repeated)) {
+      }
+    }
+    std::signal(SIGPIPE, old_handler);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (piped_stdin) close(in[1]);
+  return {read_all(out), read_all(err),
+          WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
+}
+
+std::string text_file(std::string_view text) { return std::string(text); }

@@ -1,0 +1,108 @@
+#include <psapi.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back.
+std::string quoted(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD creation) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE handle =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &inherit, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) std::abort();
+  return handle;
+}
+
+std::string take_file(const fs::path& path) {
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+  }
+  fs::remove(path);
+  return bytes;
+}
+
+}  // namespace
+
+// The output is captured in files, not pipes: the first program of a wine
+// session starts services that inherit its handles and outlive it, and a
+// pipe would stay open until they end.
+Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
+                const RunOptions& options) {
+  if (options.limit || options.umask || options.as_other_user || options.stdin_closed ||
+      options.stdin_first || options.fd3_pipe_without_reader) {
+    std::abort();  // POSIX only
+  }
+  const std::string name = "run-" + std::to_string(std::random_device{}()) + "-";
+  const fs::path out_path = fs::temp_directory_path() / (name + "out");
+  const fs::path err_path = fs::temp_directory_path() / (name + "err");
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+  std::string line;
+  for (const std::string& arg : command) line += (line.empty() ? "" : " ") + quoted(arg);
+  std::wstring wide_line = fs::path(line).wstring();
+  PROCESS_INFORMATION process{};
+  DWORD status = 127;
+  long peak_kib = 0;
+  if (CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
+                     &startup, &process) != 0) {
+    if (WaitForSingleObject(process.hProcess, kRunSeconds * 1000) == WAIT_TIMEOUT) {
+      TerminateProcess(process.hProcess, 128 + 14);
+      WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    GetExitCodeProcess(process.hProcess, &status);
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory) != 0) {
+      peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  return {take_file(out_path), take_file(err_path), static_cast<int>(status), peak_kib};
+}
+
+std::string text_file(std::string_view text) {
+  std::string lines;
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
