@@ -1,7 +1,9 @@
-# Windows programs built with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix),
+# Windows programs built with Debian's mingw-w64
+# (g++-mingw-w64-x86-64-posix, which brings its C compiler too),
 # run under wine where tests need it.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -112,7 +112,7 @@ math(EXPR BITMAP_TOOLS_SOURCE_DATE_EPOCH "${days} * 86400 + ${day_seconds} - ${z
 if(WIN32)
   set(BITMAP_TOOLS_DEB_REFUSAL "a Debian package holds Linux programs; this build is for ${CMAKE_SYSTEM_NAME} (cpack -G ZIP makes its zip)")
 elseif(CMAKE_CROSSCOMPILING)
-  set(BITMAP_TOOLS_DEB_REFUSAL "this build is for ${CMAKE_SYSTEM_PROCESSOR}, and dpkg-shlibdeps can work out a package's dependencies only from the C library of the machine it runs on: build the package on a ${CMAKE_SYSTEM_PROCESSOR} machine")
+  set(BITMAP_TOOLS_DEB_REFUSAL "this is a cross build for ${CMAKE_SYSTEM_PROCESSOR}, and dpkg-shlibdeps works out a package's dependencies only from the C library of the machine it runs on: build the package natively on the target")
 endif()
 configure_file(packaging/cpack-options.cmake.in ${PROJECT_BINARY_DIR}/cpack-options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)

@@ -11,10 +11,10 @@
 
 // How a program ended.
 struct Ran {
-  std::string out;   // standard output
-  std::string err;   // standard error
-  int status;        // the exit status; 128 and the signal's number for a signal
-  long max_rss_kib;  // peak memory
+  std::string out;                  // standard output
+  std::string err;                  // standard error
+  int status;                       // the exit status; 128 and the signal's number for a signal
+  std::optional<long> max_rss_kib;  // peak memory, where it can be measured
 };
 
 // A resource limit, as setrlimit sets it.

@@ -57,8 +57,9 @@ void move_descriptor(int from, int to) {
   std::signal(SIGPIPE, SIG_DFL);
   if (options.umask) umask(*options.umask);
   if (options.limit) {
-    const rlimit value{options.limit->value, options.limit->value};
-    if (setrlimit(options.limit->resource, &value) != 0) _exit(127);
+    const auto value = static_cast<rlim_t>(options.limit->value);
+    const rlimit limit{value, value};
+    if (setrlimit(options.limit->resource, &limit) != 0) _exit(127);
   }
   if (options.as_other_user && geteuid() == 0) {
     constexpr uid_t kNobody = 65534;
@@ -69,7 +70,7 @@ void move_descriptor(int from, int to) {
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  execvp(argv[0], argv.data());  // an emulator is found on the PATH
   _exit(127);
 }
 

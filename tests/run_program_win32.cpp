@@ -1,4 +1,3 @@
-#include <psapi.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -77,7 +76,6 @@ Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
   std::wstring wide_line = fs::path(line).wstring();
   PROCESS_INFORMATION process{};
   DWORD status = 127;
-  long peak_kib = 0;
   if (CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),
                      &startup, &process) != 0) {
     if (WaitForSingleObject(process.hProcess, kRunSeconds * 1000) == WAIT_TIMEOUT) {
@@ -85,17 +83,14 @@ Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
       WaitForSingleObject(process.hProcess, INFINITE);
     }
     GetExitCodeProcess(process.hProcess, &status);
-    PROCESS_MEMORY_COUNTERS memory{};
-    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory) != 0) {
-      peak_kib = static_cast<long>(memory.PeakWorkingSetSize / 1024);
-    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
-  return {take_file(out_path), take_file(err_path), static_cast<int>(status), peak_kib};
+  // A finished process's peak memory is not to be had under wine.
+  return {take_file(out_path), take_file(err_path), static_cast<int>(status), std::nullopt};
 }
 
 std::string text_file(std::string_view text) {
