@@ -1,6 +1,7 @@
 // Large-file support on 32-bit systems: open and fstat then take files
-// past 2 GiB. It must come before any system header.
-#define _FILE_OFFSET_BITS 64
+// past 2 GiB. A feature-test macro, the program's own to define, before
+// any system header.
+#define _FILE_OFFSET_BITS 64  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 #include <fcntl.h>
 #include <sys/stat.h>
