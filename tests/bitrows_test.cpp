@@ -71,17 +71,11 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
   const std::size_t first_no_number = list.find('z');  // the last byte the conversion needs
   for (std::size_t good = 0; good <= first_no_number; ++good) {
     SCOPED_TRACE(good);
-    Input input = failing_after(list, good);
-    std::string memory;
-    Output rows(memory);
-    EXPECT_EQ(hex_list_to_rows(input, rows), RowsOutcome::read_failed);
+    EXPECT_EQ(convert_failing_after(list, good, hex_list_to_rows).first, RowsOutcome::read_failed);
   }
-  Input input = failing_after(list, first_no_number + 1);
-  std::string memory;
-  Output rows(memory);
-  EXPECT_EQ(hex_list_to_rows(input, rows), RowsOutcome::converted);
-  ASSERT_TRUE(rows.flush());
-  EXPECT_EQ(memory, "000000000000000100000000001000100000000000000011");
+  EXPECT_EQ(convert_failing_after(list, first_no_number + 1, hex_list_to_rows),
+            std::pair(RowsOutcome::converted,
+                      std::string("000000000000000100000000001000100000000000000011")));
 }
 
 }  // namespace

@@ -19,18 +19,6 @@ std::vector<Tool> both_tools(const std::string& xbm, const std::string& list,
   return {{kIconflip, {xbm, output}, output}, {kBitrows, {list}, "out.dat"}};
 }
 
-TEST_F(EndToEnd, AFullDiskIsAFailedWrite) {
-  write_file(dir_ / "in.xbm", header_then("{1};"));
-  write_file(dir_ / "in.txt", "1,2,3,");
-  fs::create_symlink("/dev/full", dir_ / "out.dat");
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "/dev/full")) {
-    SCOPED_TRACE(tool.program);
-    const Ran result = run(dir_, tool.program, tool.args);
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);
-  }
-}
-
 // However the output leads back to the input, and whether or not the
 // input can be opened at all, the run is refused at once and the file is
 // left exactly as it was.
@@ -134,16 +122,21 @@ TEST_F(EndToEnd, TheFirstFailedWriteEndsTheRun) {
   }
 }
 
-// As into `>(head -c 10)` once head has gone.
-TEST_F(EndToEnd, AWriteIntoAPipeThatNobodyReadsIsAFailedWrite) {
+// Into a full disk, or as into `>(head -c 10)` once head has gone.
+TEST_F(EndToEnd, AWriteThatFailsIsReported) {
   write_file(dir_ / "in.xbm", header_then("{1,2,3};"));
   write_file(dir_ / "in.txt", "1,2,3,");
-  fs::create_symlink("/dev/fd/3", dir_ / "out.dat");
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "/dev/fd/3")) {
-    SCOPED_TRACE(tool.program);
-    const Ran result = run(dir_, tool.program, tool.args, {.fd3_pipe_without_reader = true});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);  // not 128 + SIGPIPE
+  for (const auto& [output, options] :
+       {std::pair{"/dev/full", RunOptions{}},
+        std::pair{"/dev/fd/3", RunOptions{.fd3_pipe_without_reader = true}}}) {
+    fs::remove(dir_ / "out.dat");
+    fs::create_symlink(output, dir_ / "out.dat");
+    for (const Tool& tool : both_tools("in.xbm", "in.txt", output)) {
+      SCOPED_TRACE(tool.program + " " + output);
+      const Ran result = run(dir_, tool.program, tool.args, options);
+      EXPECT_EQ(result.out, kNoWay);
+      EXPECT_EQ(result.status, 1);  // not 128 + SIGPIPE
+    }
   }
 }
 

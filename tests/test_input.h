@@ -2,7 +2,9 @@
 // bring one byte at a time, as a slow pipe does, and then fail.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "textio.h"
 
@@ -18,4 +20,16 @@ inline Input failing_after(std::string_view text, std::size_t good) {
         return 1;
       },
       16);
+}
+
+// What convert, reading the first good bytes of text and then an error,
+// returns and writes.
+template <typename Convert>
+auto convert_failing_after(std::string_view text, std::size_t good, Convert convert) {
+  Input input = failing_after(text, good);
+  std::string written;
+  Output output(written);
+  const auto outcome = convert(input, output);
+  output.flush();
+  return std::pair{outcome, written};
 }
