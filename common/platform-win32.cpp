@@ -10,16 +10,12 @@
 
 namespace {
 
-// A disk file is known by its volume and its index there. Anything else
-// (the console, a pipe, NUL) has no such number and is never emptied, so
-// each open one counts as a file of its own.
-std::optional<FileId> id_of(HANDLE handle) {
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return FileId{UINT64_MAX, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
-  }
+// A disk file is known by its volume and its index there.
+std::optional<FileId> disk_file_id(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle, &info) == 0) return std::nullopt;
+  if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &info) == 0) {
+    return std::nullopt;
+  }
   return FileId{info.dwVolumeSerialNumber,
                 static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
@@ -32,14 +28,20 @@ std::optional<FileId> file_id(const char* path) {
   const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<FileId> id;
-  if (GetFileType(handle) == FILE_TYPE_DISK) id = id_of(handle);
+  const std::optional<FileId> id = disk_file_id(handle);
   CloseHandle(handle);
   return id;
 }
 
 std::optional<FileId> file_id(int descriptor) {
-  return id_of(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Anything but a disk file (the console, a pipe, NUL) has no index and
+  // is never emptied, so each open one counts as a file of its own.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return FileId{UINT64_MAX, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+  }
+  return disk_file_id(handle);
 }
 
 int open_input(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }

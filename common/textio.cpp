@@ -147,6 +147,8 @@ std::optional<RunFiles> open_run_files(const char* input_path, const char* outpu
   // The output is opened without being emptied, and compared with the
   // input again as open files, in case a name has changed in between.
   const int output = open_output(output_path);
+  // An output that is not the input is emptied even when the input did
+  // not open, but is then not written.
   std::FILE* stream = nullptr;
   if (output >= 0 && is_other_file(input, output) && empty_if_regular(output) && input >= 0) {
     stream = output_stream(output);
