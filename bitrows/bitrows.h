@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "textio.h"
+#include "input.h"
+#include "output.h"
 
 // The binary digits of n, most significant first, filled with '0' on the
 // left to 16 digits; a value above 0xffff keeps all of its digits.

@@ -1,15 +1,15 @@
 // bitrows HEX-LIST-FILE: writes the rows to out.dat
-#include <cstdio>
-
 #include "bitrows.h"
-#include "platform.h"
+#include "failure.h"
+#include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  if (argc < 2) fail("usage: bitrows HEX-LIST-FILE\n");
   fail_at_limits();
+  const std::span<char*> args = arguments(argc, argv);
+  if (args.empty()) fail("usage: bitrows HEX-LIST-FILE\n");
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.
-  const std::optional<RunFiles> files = open_run_files(argv[1], "out.dat");
+  const std::optional<RunFiles> files = open_run_files(args[0], "out.dat");
   if (!files) fail("No way!");
 
   Input hex_list(files->input);

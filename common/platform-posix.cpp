@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 
 #include "platform.h"
@@ -18,12 +19,31 @@ FileId id_of(const struct stat& file) {
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
 }
 
+// The decimal number that text is, if it is one that fits an int.
+std::optional<int> descriptor_number(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  int number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  return number;
+}
+
 }  // namespace
 
-std::optional<FileId> file_id(const char* path) {
+std::span<char*> arguments(int argc, char* argv[]) {
+  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+}
+
+FoundFile find_file(const char* path) {
   struct stat file {};
-  if (stat(path, &file) != 0) return std::nullopt;
-  return id_of(file);
+  const std::optional<int> descriptor = named_descriptor(path);
+  if (descriptor ? fstat(*descriptor, &file) == 0 : stat(path, &file) == 0) {
+    return {FoundFile::Kind::file, id_of(file)};
+  }
+  const bool none = descriptor ? errno == EBADF : errno == ENOENT || errno == ENOTDIR;
+  return {none ? FoundFile::Kind::none : FoundFile::Kind::unknown, {}};
 }
 
 std::optional<FileId> file_id(int descriptor) {
@@ -32,9 +52,23 @@ std::optional<FileId> file_id(int descriptor) {
   return id_of(file);
 }
 
-int open_input(const char* path) { return open(path, O_RDONLY); }
+// The names that the shell and awk take for open descriptors.
+std::optional<int> named_descriptor(const char* path) {
+  const std::string_view name = path;
+  if (name == "/dev/stdin") return 0;
+  if (name == "/dev/stdout") return 1;
+  if (name == "/dev/stderr") return 2;
+  for (const std::string_view directory : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (name.starts_with(directory)) return descriptor_number(name.substr(directory.size()));
+  }
+  return std::nullopt;
+}
 
-int open_output(const char* path) { return open(path, O_WRONLY | O_CREAT, 0666); }
+int duplicate_descriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
+
+int open_input(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+
+int open_output(const char* path) { return open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666); }
 
 bool empty_if_regular(int descriptor) {
   struct stat file {};
@@ -42,15 +76,23 @@ bool empty_if_regular(int descriptor) {
   return !S_ISREG(file.st_mode) || ftruncate(descriptor, 0) == 0;
 }
 
-std::FILE* output_stream(int descriptor) { return fdopen(descriptor, "w"); }
-
-void close_descriptor(int descriptor) { close(descriptor); }
+bool close_descriptor(int descriptor) { return close(descriptor) == 0; }
 
 std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t got = read(descriptor, buffer, size);
     if (got >= 0 || errno != EINTR) return got;
   }
+}
+
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(descriptor, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
 }
 
 void let_failed_writes_return() {

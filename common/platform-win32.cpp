@@ -1,14 +1,93 @@
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 #include <sys/stat.h>
+#include <wchar.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "platform.h"
 
 namespace {
+
+bool is_high_surrogate(std::uint32_t c) { return c >= 0xd800 && c < 0xdc00; }
+bool is_low_surrogate(std::uint32_t c) { return c >= 0xdc00 && c < 0xe000; }
+
+// A UTF-16 name as WTF-8: pairs of surrogates as the character they
+// make, a lone surrogate as if it were a character of its own.
+std::string wtf8_of(const wchar_t* wide) {
+  std::string name;
+  for (const wchar_t* p = wide; *p != 0; ++p) {
+    std::uint32_t c = static_cast<std::uint16_t>(*p);
+    if (is_high_surrogate(c) && is_low_surrogate(static_cast<std::uint16_t>(p[1]))) {
+      c = 0x10000 + ((c - 0xd800) << 10) + (static_cast<std::uint16_t>(p[1]) - 0xdc00);
+      ++p;
+    }
+    if (c < 0x80) {
+      name += static_cast<char>(c);
+    } else if (c < 0x800) {
+      name += static_cast<char>(0xc0 | c >> 6);
+      name += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      name += static_cast<char>(0xe0 | c >> 12);
+      name += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+      name += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      name += static_cast<char>(0xf0 | c >> 18);
+      name += static_cast<char>(0x80 | (c >> 12 & 0x3f));
+      name += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+      name += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return name;
+}
+
+// The UTF-16 name that a WTF-8 one stands for. A byte that begins no
+// character reads as U+FFFD, which no name from wtf8_of holds.
+std::wstring wide_of(std::string_view name) {
+  std::wstring wide;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+    std::uint32_t c = length == 1 ? lead : lead & (0x7f >> length);
+    bool valid = (lead < 0x80 || lead >= 0xc0) && lead < 0xf8 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(name[i + k]);
+      valid = (next & 0xc0) == 0x80;
+      c = c << 6 | (next & 0x3f);
+    }
+    if (!valid) {
+      wide += static_cast<wchar_t>(0xfffd);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      wide += static_cast<wchar_t>(0xd800 + ((c - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xdc00 + ((c - 0x10000) & 0x3ff));
+    } else {
+      wide += static_cast<wchar_t>(c);
+    }
+    i += length;
+  }
+  return wide;
+}
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// \\.\pipe\NAME, \\?\pipe\NAME or \\HOST\pipe\NAME: a named pipe, to which
+// opening the name connects. Such a name is never looked up.
+bool names_pipe(std::wstring_view name) {
+  if (name.size() < 2 || !is_separator(name[0]) || !is_separator(name[1])) return false;
+  name.remove_prefix(2);
+  const std::size_t host_end = name.find_first_of(L"\\/");
+  if (host_end == 0 || host_end == std::wstring_view::npos) return false;
+  name.remove_prefix(host_end + 1);
+  return name.size() > 5 && _wcsnicmp(name.data(), L"pipe", 4) == 0 && is_separator(name[4]);
+}
 
 // A disk file is known by its volume and its index there.
 std::optional<FileId> disk_file_id(HANDLE handle) {
@@ -20,17 +99,55 @@ std::optional<FileId> disk_file_id(HANDLE handle) {
                 static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Opens a name with the wide API and hands the handle to the C runtime.
+int open_descriptor(const char* path, DWORD access, DWORD creation, int mode) {
+  const std::wstring name = wide_of(path);
+  if (names_pipe(name)) creation = OPEN_EXISTING;
+  const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, creation,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), mode);
+  if (descriptor < 0) CloseHandle(handle);
+  return descriptor;
+}
+
 }  // namespace
 
-std::optional<FileId> file_id(const char* path) {
+// The C runtime's argv holds the names in the ANSI code page, which maps
+// what it cannot hold to look-alikes: the names are taken from the UTF-16
+// command line instead.
+std::span<char*> arguments(int, char*[]) {
+  static std::vector<std::string> names;
+  static std::vector<char*> pointers;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return {};
+  for (int i = 1; i < count; ++i) names.push_back(wtf8_of(wide[i]));
+  LocalFree(wide);
+  for (std::string& name : names) pointers.push_back(name.data());
+  return pointers;
+}
+
+FoundFile find_file(const char* path) {
+  const std::wstring name = wide_of(path);
+  if (names_pipe(name)) return {FoundFile::Kind::stream, {}};
   // Opened for no access at all, which any existing file allows; backup
   // semantics let a directory be opened too.
-  const HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const bool none = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                      error == ERROR_INVALID_NAME;
+    return {none ? FoundFile::Kind::none : FoundFile::Kind::unknown, {}};
+  }
   const std::optional<FileId> id = disk_file_id(handle);
   CloseHandle(handle);
-  return id;
+  // A device (NUL, the console) is never emptied, and loses nothing.
+  if (!id) return {FoundFile::Kind::stream, {}};
+  return {FoundFile::Kind::file, *id};
 }
 
 std::optional<FileId> file_id(int descriptor) {
@@ -44,10 +161,16 @@ std::optional<FileId> file_id(int descriptor) {
   return disk_file_id(handle);
 }
 
-int open_input(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
+std::optional<int> named_descriptor(const char*) { return std::nullopt; }
+
+int duplicate_descriptor(int descriptor) { return _dup(descriptor); }
+
+int open_input(const char* path) {
+  return open_descriptor(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY);
+}
 
 int open_output(const char* path) {
-  return _open(path, _O_WRONLY | _O_CREAT | _O_TEXT, _S_IREAD | _S_IWRITE);
+  return open_descriptor(path, GENERIC_WRITE, OPEN_ALWAYS, _O_TEXT);
 }
 
 bool empty_if_regular(int descriptor) {
@@ -56,12 +179,22 @@ bool empty_if_regular(int descriptor) {
   return (file.st_mode & _S_IFMT) != _S_IFREG || _chsize_s(descriptor, 0) == 0;
 }
 
-std::FILE* output_stream(int descriptor) { return _fdopen(descriptor, "w"); }
-
-void close_descriptor(int descriptor) { _close(descriptor); }
+bool close_descriptor(int descriptor) { return _close(descriptor) == 0; }
 
 std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size) {
   return _read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+}
+
+// In text mode the count that _write returns is of the bytes given, before
+// each line end became two.
+bool write_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto size = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 1 << 30));
+    const int put = _write(descriptor, bytes.data(), size);
+    if (put <= 0) return false;
+    bytes.remove_prefix(std::min(static_cast<std::size_t>(put), bytes.size()));
+  }
+  return true;
 }
 
 // Windows has neither SIGXFSZ nor SIGPIPE: such writes fail already.

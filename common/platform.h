@@ -1,13 +1,20 @@
 // What differs between POSIX and Windows, behind one interface that
-// platform-posix.cpp and platform-win32.cpp each implement: files are C
-// runtime descriptors on both, read as raw bytes, and the output stream
-// has the platform's text line ends.
+// platform-posix.cpp and platform-win32.cpp each implement. Files are C
+// runtime descriptors on both: the input is read as raw bytes, and the
+// output and the messages are written with the platform's text line ends.
+// A file name is a string of bytes, as the program's arguments give it: on
+// POSIX the name itself, on Windows the UTF-16 name in WTF-8 (UTF-8 that
+// also carries the lone surrogates that Windows names may hold).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
+#include <span>
+#include <string_view>
+
+// The command-line arguments after the program's name, as file names.
+std::span<char*> arguments(int argc, char* argv[]);
 
 // The identity of a file, whichever name or link leads to it.
 struct FileId {
@@ -16,11 +23,29 @@ struct FileId {
   bool operator==(const FileId&) const = default;
 };
 
-// The file that path names, following links; empty when there is none.
-std::optional<FileId> file_id(const char* path);
+// What a name leads to, found without opening it.
+struct FoundFile {
+  enum class Kind {
+    file,     // a file, known by id
+    none,     // no such file or directory
+    unknown,  // there may be a file, but it cannot be looked up
+    stream,   // a pipe that opening would connect to: never a file of the run
+  };
+  Kind kind;
+  FileId id;  // for a file only
+};
+FoundFile find_file(const char* path);
 // The file that an open descriptor reads or writes; empty when it cannot
-// be told.
+// be told. Anything but a file with an identity of its own (a Windows pipe
+// or console) counts as a file of its own for each descriptor.
 std::optional<FileId> file_id(int descriptor);
+
+// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for,
+// where the platform has such names; empty for any other name.
+std::optional<int> named_descriptor(const char* path);
+// A second descriptor for the open file of descriptor, which shares its
+// mode and position; -1 when descriptor is not open.
+int duplicate_descriptor(int descriptor);
 
 // Opens path for reading, every byte as it is (no line-end or end-of-file
 // translation); -1 when it cannot be opened.
@@ -31,14 +56,16 @@ int open_output(const char* path);
 // Empties the file if it is a regular one; a device or a pipe is left as
 // it is. False when a regular file cannot be emptied.
 bool empty_if_regular(int descriptor);
-// A stdio stream that writes to descriptor, which it then owns; null when
-// none can be made.
-std::FILE* output_stream(int descriptor);
-void close_descriptor(int descriptor);
+// False when the close reports that written data was lost.
+bool close_descriptor(int descriptor);
 
 // Reads what descriptor has ready, up to size bytes, into buffer, waiting
 // only while it has nothing: the count, 0 at the end, -1 after an error.
 std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size);
+// Writes all of bytes, with the descriptor's line ends; false when any of
+// it could not be written.
+bool write_all(int descriptor, std::string_view bytes);
+inline constexpr int kStandardOutput = 1;
 
 // A write past the file-size limit, or into a pipe that nobody reads any
 // more, fails like any other write instead of ending the process by a

@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio.h"
+#include "input.h"
+#include "output.h"
 
 inline constexpr std::size_t kGeneralScanOnly = 3;
 static_assert(kGeneralScanOnly < kCommonItemSize, "the fast path must find no item in the buffer");
@@ -27,15 +28,20 @@ struct Converted {
 
 // Hands out text, at most the next of max_reads bytes in each read (the
 // sizes taken in turn), then reports its end.
-inline ReadSome reads_of(std::string_view text, std::initializer_list<std::size_t> max_reads) {
-  return [text, sizes = std::vector<std::size_t>(max_reads), turn = std::size_t{0}](
-             char* buffer, std::size_t size) mutable {
-    const std::size_t got = std::min({size, text.size(), sizes[turn++ % sizes.size()]});
-    std::copy_n(text.data(), got, buffer);
-    text.remove_prefix(got);
+struct Reads {
+  std::string_view text;
+  std::vector<std::size_t> max_reads;
+  std::size_t turn = 0;
+
+  static std::ptrdiff_t read(void* source, char* buffer, std::size_t size) {
+    Reads& reads = *static_cast<Reads*>(source);
+    const std::size_t max = reads.max_reads[reads.turn++ % reads.max_reads.size()];
+    const std::size_t got = std::min({size, reads.text.size(), max});
+    std::copy_n(reads.text.data(), got, buffer);
+    reads.text.remove_prefix(got);
     return static_cast<std::ptrdiff_t>(got);
-  };
-}
+  }
+};
 
 template <typename Convert>
 auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert convert) {
@@ -55,10 +61,12 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
     }
   };
   for (const std::size_t buffer_size : kBufferSizes) {
-    Input input(reads_of(text, {buffer_size}), buffer_size);
+    Reads reads{text, {buffer_size}};
+    Input input(Reads::read, &reads, buffer_size);
     same_again(input);
   }
-  Input short_reads(reads_of(text, {1, 2, 3, 5, 8, 13}), 64);
-  same_again(short_reads);
+  Reads short_reads{text, {1, 2, 3, 5, 8, 13}};
+  Input input(Reads::read, &short_reads, 64);
+  same_again(input);
   return converted;
 }

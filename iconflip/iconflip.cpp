@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "scan.h"
+
 namespace {
 
 constexpr int kSide = 48;
@@ -28,15 +30,6 @@ constexpr std::array<Item, 256> kItems = [] {
   }
   return items;
 }();
-
-// Reads up to and including the first c; false when the input ends first.
-bool skip_past(Input& input, int c) {
-  Input::Cursor in(input);
-  for (int got = in.get(); got != c; got = in.get()) {
-    if (got == EOF) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

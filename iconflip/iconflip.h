@@ -3,7 +3,8 @@
 // line.
 #pragma once
 
-#include "textio.h"
+#include "input.h"
+#include "output.h"
 
 // The byte v (its bits above bit 7 ignored) with its bit order reversed.
 int bit_transpose(int v);

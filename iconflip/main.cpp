@@ -1,15 +1,15 @@
 // iconflip XBM-FILE BYTE-LIST-FILE
-#include <cstdio>
-
+#include "failure.h"
 #include "iconflip.h"
-#include "platform.h"
+#include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  if (argc < 3) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
   fail_at_limits();
+  const std::span<char*> args = arguments(argc, argv);
+  if (args.size() < 2) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
   // Both files are opened before anything is checked, so a refused image
   // still leaves an empty byte list behind.
-  const std::optional<RunFiles> files = open_run_files(argv[1], argv[2]);
+  const std::optional<RunFiles> files = open_run_files(args[0], args[1]);
   if (!files) fail("No way!");
 
   Input xbm(files->input);

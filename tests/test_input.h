@@ -6,27 +6,38 @@
 #include <string_view>
 #include <utility>
 
-#include "textio.h"
+#include "input.h"
+#include "output.h"
+
+// An Input that reads through reads, a callable like read_some; reads
+// must outlive the Input.
+template <typename Reads>
+Input input_from(Reads& reads, std::size_t buffer_size) {
+  return Input(
+      [](void* source, char* buffer, std::size_t size) {
+        return static_cast<std::ptrdiff_t>((*static_cast<Reads*>(source))(buffer, size));
+      },
+      &reads, buffer_size);
+}
 
 // The first good bytes of text, one a read; every read after them is an
 // error.
-inline Input failing_after(std::string_view text, std::size_t good) {
-  text = text.substr(0, good);
-  return Input(
-      [text](char* buffer, std::size_t) mutable -> std::ptrdiff_t {
-        if (text.empty()) return -1;
-        buffer[0] = text[0];
-        text.remove_prefix(1);
-        return 1;
-      },
-      16);
-}
+struct FailingAfter {
+  std::string_view text;
+  std::ptrdiff_t operator()(char* buffer, std::size_t) {
+    if (text.empty()) return -1;
+    buffer[0] = text[0];
+    text.remove_prefix(1);
+    return 1;
+  }
+};
 
 // What convert, reading the first good bytes of text and then an error,
 // returns and writes.
 template <typename Convert>
 auto convert_failing_after(std::string_view text, std::size_t good, Convert convert) {
-  Input input = failing_after(text, good);
+  FailingAfter reads{text.substr(0, good)};
+  Input input = input_from(reads, 16);
   std::string written;
   Output output(written);
   const auto outcome = convert(input, output);

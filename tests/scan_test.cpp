@@ -1,8 +1,11 @@
-#include "textio.h"
+#include "scan.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "input.h"
+#include "output.h"
 
 namespace {
 

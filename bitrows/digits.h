@@ -1,0 +1,40 @@
+// The binary digits of a value, made without allocating: what to_bin
+// returns and the row writer writes.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+inline constexpr std::size_t kDigits = 16;
+
+// Writes the digits.size() lowest binary digits of n into digits, most
+// significant first.
+constexpr void write_digits(std::uint32_t n, std::span<char> digits) {
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, n >>= 1) {
+    *digit = (n & 1U) != 0 ? '1' : '0';
+  }
+}
+
+// Byte lists, the usual input, hold nothing but byte values: their digits
+// are made once, when the program is built.
+using Digits = std::array<char, kDigits>;
+inline constexpr std::uint32_t kByteValues = 256;
+inline constexpr std::array<Digits, kByteValues> kByteDigits = [] {
+  std::array<Digits, kByteValues> table{};
+  for (std::uint32_t value = 0; value < kByteValues; ++value) write_digits(value, table[value]);
+  return table;
+}();
+
+// The digits of any 32-bit value, 16 or as many as it needs, made in
+// digits.
+using WideDigits = std::array<char, 32>;
+inline std::string_view digits_of(std::uint32_t n, WideDigits& digits) {
+  const std::size_t count = std::max<std::size_t>(kDigits, std::bit_width(n));
+  write_digits(n, std::span(digits).first(count));
+  return {digits.data(), count};
+}

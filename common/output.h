@@ -1,0 +1,99 @@
+// The output buffer and its write cursor.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "buffer.h"
+
+// Large, to keep the writes few.
+inline constexpr std::size_t kWriteBufferSize = 1 << 20;
+
+// Writes all of bytes to sink; false when any of it could not be written.
+using WriteFunction = bool (*)(void* sink, std::string_view bytes);
+
+// Collects output in a buffer and hands it on in large writes: to a file
+// descriptor, to a string held in memory, or to any sink. Once a write has
+// failed, nothing more is written and every put returns false, so that a
+// conversion can stop at once.
+class Output {
+ public:
+  // sink must outlive the Output.
+  Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize);
+  // Writes to an open file descriptor, which close() closes.
+  explicit Output(int descriptor);
+  // Defined here, so that only a program that writes to memory carries the
+  // string's code.
+  explicit Output(std::string& memory, std::size_t buffer_size = kWriteBufferSize)
+      : Output(
+            [](void* sink, std::string_view bytes) {
+              static_cast<std::string*>(sink)->append(bytes);
+              return true;
+            },
+            &memory, buffer_size) {}
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // Writes into the Output through its own copy of the write position,
+  // which the compiler can hold in a register for a whole conversion loop,
+  // and hands it back when it goes. One Cursor at a time.
+  class Cursor {
+   public:
+    explicit Cursor(Output& out) : out_(out), pos_(out.pos_), end_(out.end_) {}
+    ~Cursor() { out_.pos_ = pos_; }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // False when the output has failed. Only a full buffer is handed on,
+    // so only then can that be so: the check costs the common case nothing.
+    bool put(std::string_view bytes) {
+      if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+        std::memcpy(pos_, bytes.data(), bytes.size());
+        pos_ += bytes.size();
+        return true;
+      }
+      out_.pos_ = pos_;
+      const bool written = out_.put_through(bytes);
+      pos_ = out_.pos_;
+      return written;
+    }
+    // Writes the first size bytes of block, in one copy of fixed width
+    // whenever the buffer has room for the whole block.
+    template <std::size_t N>
+    bool put_first(const std::array<char, N>& block, std::size_t size) {
+      if (N <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+        std::memcpy(pos_, block.data(), N);
+        pos_ += size;
+        return true;
+      }
+      return put({block.data(), size});
+    }
+
+   private:
+    Output& out_;
+    char* pos_;
+    char* const end_;
+  };
+
+  bool put(std::string_view bytes) { return Cursor(*this).put(bytes); }
+  // Hands on all that is buffered. False once any write has failed.
+  bool flush();
+  // Flushes, and closes the descriptor if there is one. False when any of
+  // the output was lost.
+  bool close();
+
+ private:
+  bool put_through(std::string_view bytes);
+  void write(std::string_view bytes);
+
+  WriteFunction write_;
+  void* sink_;
+  int descriptor_ = -1;
+  Buffer buffer_;
+  char* pos_ = nullptr;
+  char* end_ = nullptr;
+  bool failed_ = false;
+};
