@@ -79,3 +79,50 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Items that the general scan reads stop at a failed write just as the
+// common ones do: when the buffer is handed on for an item (an 8-byte
+// buffer takes no digits), or for the line end after six values that
+// fill it exactly.
+TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {
+  const struct {
+    std::string_view list;
+    std::size_t buffer_size;
+  } cases[] = {
+      {"1,2,", 8},
+      {"0x10000,", 8},
+      {"0x01,0x02,", 8},
+      {"1,2,3,4,5,6,7,", 6 * 16},
+      {"0x01,0x02,0x03,0x04,0x05,0x06,0x07,", 6 * 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    Input hex_list(c.list);
+    Output rows(failed_write, nullptr, c.buffer_size);
+    EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::write_failed);
+  }
+}
+
+// A terminal tells of the end of its input once and may then bring more,
+// which the run must not wait for or read.
+TEST(HexListToRows, NothingIsReadAfterTheEndOfTheInput) {
+  struct Terminal {
+    int reads = 0;
+    std::ptrdiff_t operator()(char* buffer, std::size_t) {
+      const std::string_view text = ++reads == 1 ? "0x12" : reads == 2 ? "" : "0x34,";
+      std::copy(text.begin(), text.end(), buffer);
+      return static_cast<std::ptrdiff_t>(text.size());
+    }
+  } terminal;
+  Input hex_list = input_from(terminal, 64);
+  std::string memory;
+  Output rows(memory);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::converted);
+  ASSERT_TRUE(rows.flush());
+  EXPECT_EQ(memory, "0000000000010010");
+  EXPECT_EQ(terminal.reads, 2);
+}
+
+}  // namespace

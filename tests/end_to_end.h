@@ -29,6 +29,12 @@ inline constexpr std::string_view kNoWay = "No way!";
 inline const std::string kNot48x48 = text_file("Sorry, this is not a 48x48 XBM\n");
 inline const std::string kNot32Bit = text_file("Sorry, this is not a 32-bit number\n");
 
+// A name written in UTF-8, as the tests write every name: on Windows it
+// stands for the UTF-16 name, elsewhere for these bytes.
+inline fs::path utf8_path(std::string_view name) {
+  return fs::path(std::u8string(name.begin(), name.end()));
+}
+
 inline std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;

@@ -128,7 +128,7 @@ TEST_F(EndToEnd, AWriteThatFailsIsReported) {
   write_file(dir_ / "in.txt", "1,2,3,");
   for (const auto& [output, options] :
        {std::pair{"/dev/full", RunOptions{}},
-        std::pair{"/dev/fd/3", RunOptions{.fd3_pipe_without_reader = true}}}) {
+        std::pair{"/dev/fd/3", RunOptions{.pipe_without_reader_at = 3}}}) {
     fs::remove(dir_ / "out.dat");
     fs::create_symlink(output, dir_ / "out.dat");
     for (const Tool& tool : both_tools("in.xbm", "in.txt", output)) {
@@ -256,6 +256,163 @@ TEST_F(EndToEnd, UnreadableInputIsReported) {
     EXPECT_EQ(result.out, kNoWay);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(dir_ / tool.output), "");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// As the shell and awk take them, names of open descriptors are the
+// descriptors as they stand: `iconflip in.xbm /dev/stdout >> log.txt`
+// appends the byte list to the log.
+TEST_F(EndToEnd, NamesOfOpenDescriptorsAreWrittenAsTheyStand) {
+  write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
+  for (const std::string output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(output);
+    write_file(dir_ / "log.txt", "earlier lines\n");
+    const Ran result = iconflip({"in.xbm", output}, {.stdout_to = "log.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir_ / "log.txt"), "earlier lines\n0x80,0x40,");
+  }
+  // Read-write, not appending: written at the descriptor's position, the
+  // start, and nothing after what is written is lost.
+  write_file(dir_ / "log.txt", "0123456789abcdef");
+  EXPECT_EQ(iconflip({"in.xbm", "/dev/stdout"}, {.stdout_to = "log.txt", .stdout_read_write = true})
+                .status,
+            0);
+  EXPECT_EQ(read_file(dir_ / "log.txt"), "0x80,0x40,abcdef");
+
+  // An input so named is read from where its descriptor stands.
+  const std::string icon = header_then("{0x03};");
+  write_file(dir_ / "stdin.xbm", icon);
+  EXPECT_EQ(iconflip({"/dev/stdin", "out.txt"}, {.stdin_from = "stdin.xbm"}).status, 0);
+  EXPECT_EQ(read_file(dir_ / "out.txt"), "0xc0,");
+}
+
+// Whatever descriptor a name stands for, and whichever descriptor the
+// input then gets, an output that leads to the input is refused and the
+// input kept as it was; and no message is written into it.
+TEST_F(EndToEnd, DescriptorNamesThatLeadToTheInputAreRefused) {
+  const std::string icon = header_then("{0x01,0x02};");
+  const std::string list = "1,2,3,\n";
+  const struct {
+    std::string_view name;
+    std::string program;
+    std::string file;          // the input
+    std::string out_dat_link;  // for bitrows: what out.dat links to
+    std::vector<std::string> args;
+    RunOptions options;
+  } cases[] = {
+      {"standard output is the input, read and written",
+       kIconflip,
+       "s.xbm",
+       "",
+       {"s.xbm", "/dev/stdout"},
+       {.stdout_to = "s.xbm", .stdout_read_write = true}},
+      {"standard output appends to the input",
+       kIconflip,
+       "s.xbm",
+       "",
+       {"s.xbm", "/dev/stdout"},
+       {.stdout_to = "s.xbm"}},
+      {"input and output both standard input",
+       kIconflip,
+       "s.xbm",
+       "",
+       {"/dev/stdin", "/dev/fd/0"},
+       {.stdin_from = "s.xbm"}},
+      // With standard input closed the input opens as descriptor 0, and
+      // without a descriptor 3 as 3: the name then leads to it.
+      {"/dev/fd/0 with standard input closed",
+       kIconflip,
+       "in.xbm",
+       "",
+       {"in.xbm", "/dev/fd/0"},
+       {.stdin_closed = true}},
+      {"/dev/fd/3, not open at the start", kIconflip, "in.xbm", "", {"in.xbm", "/dev/fd/3"}, {}},
+      {"out.dat a link to /dev/fd/0, standard input closed",
+       kBitrows,
+       "in.txt",
+       "/dev/fd/0",
+       {"in.txt"},
+       {.stdin_closed = true}},
+      {"out.dat a link to /dev/fd/3", kBitrows, "in.txt", "/dev/fd/3", {"in.txt"}, {}},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = dir_ / std::to_string(++number);
+    fs::create_directory(dir);
+    const std::string& contents = c.program == kIconflip ? icon : list;
+    write_file(dir / c.file, contents);
+    if (!c.out_dat_link.empty()) fs::create_symlink(c.out_dat_link, dir / "out.dat");
+    const Ran result = run(dir, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.options.stdout_to ? "" : kNoWay);
+    EXPECT_EQ(read_file(dir / c.file), contents);
+  }
+}
+
+// When standard output is the input, a failure is told by the status
+// alone: its message would be written into the input.
+TEST_F(EndToEnd, NoMessageIsWrittenIntoTheInput) {
+  const std::string small_icon = "#define w 32\n#define h 48\n{1};";
+  const std::string wide_number = "0x100000000,";
+  write_file(dir_ / "small.xbm", small_icon);
+  write_file(dir_ / "wide.txt", wide_number);
+  for (const bool read_write : {false, true}) {
+    SCOPED_TRACE(read_write ? "1<>" : ">>");
+    const RunOptions into_xbm{.stdout_to = "small.xbm", .stdout_read_write = read_write};
+    EXPECT_EQ(iconflip({"small.xbm", "out.txt"}, into_xbm).status, 1);
+    EXPECT_EQ(read_file(dir_ / "small.xbm"), small_icon);
+    const RunOptions into_list{.stdout_to = "wide.txt", .stdout_read_write = read_write};
+    EXPECT_EQ(bitrows({"wide.txt"}, into_list).status, 1);
+    EXPECT_EQ(read_file(dir_ / "wide.txt"), wide_number);
+  }
+}
+
+// An input that may be there but cannot be looked up may be the output
+// under another name: nothing is emptied. One that is known not to be
+// there still leaves an empty output.
+TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
+  const std::string icon = header_then("{0x01};");
+  const std::string list = "1,2,3,\n";
+  fs::create_directory(dir_ / "locked");
+  fs::create_directory(dir_ / "open");
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(dir_ / "open", fs::perms::all);
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);  // not for the other user
+  write_file(dir_ / "locked/a.xbm", icon);
+  write_file(dir_ / "locked/a.txt", list);
+  for (const char* file : {"locked/a.xbm", "locked/a.txt"})
+    fs::permissions(dir_ / file, fs::perms(0666));
+  fs::create_hard_link(dir_ / "locked/a.xbm", dir_ / "open/a-link.xbm");
+  fs::create_hard_link(dir_ / "locked/a.txt", dir_ / "open/out.dat");
+
+  const Ran flipped =
+      run(dir_, kIconflip, {"locked/a.xbm", "open/a-link.xbm"}, {.as_other_user = true});
+  EXPECT_EQ(flipped.out, kNoWay);
+  EXPECT_EQ(flipped.status, 1);
+  EXPECT_EQ(read_file(dir_ / "locked/a.xbm"), icon);
+  const Ran rows = run(dir_ / "open", kBitrows, {"../locked/a.txt"}, {.as_other_user = true});
+  EXPECT_EQ(rows.out, kNoWay);
+  EXPECT_EQ(rows.status, 1);
+  EXPECT_EQ(read_file(dir_ / "locked/a.txt"), list);
+
+  // In a directory that is there, but holds no such file.
+  write_file(dir_ / "open/out.txt", "old contents");
+  const Ran missing = run(dir_, kIconflip, {"open/missing.xbm", "open/out.txt"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(read_file(dir_ / "open/out.txt"), "");
+}
+
+// `(sleep 1; iconflip) | true`: even the usage message goes into a pipe
+// without a reader, and the run still ends with its status, not a signal.
+TEST_F(EndToEnd, AUsageMessageIntoAClosedPipeEndsWithStatusOne) {
+  for (const std::string& program : {kIconflip, kBitrows}) {
+    SCOPED_TRACE(program);
+    EXPECT_EQ(run(dir_, program, {}, {.pipe_without_reader_at = 1}).status, 1);
   }
 }
 

@@ -368,3 +368,46 @@ TEST_F(EndToEnd, LargeInputsStreamThroughInBoundedMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names in many scripts, and look-alikes of other names: each reaches its
+// own file and no other, whatever the code page of a Windows system.
+TEST_F(EndToEnd, EveryNameReachesItsOwnFile) {
+  const std::string icon = header_then("{0x01};");
+  fs::create_directory(dir_ / "docs");
+  for (const char* kept : {"notes.txt", "docs/plan.txt", "in.txt"}) {
+    write_file(dir_ / kept, "kept as it was");
+  }
+  const struct {
+    std::string input;
+    std::string output;
+  } runs[] = {
+      {"in.xbm", "n\u014dtes.txt"},                                         // ō
+      {"in.xbm", "\uff4e\uff4f\uff54\uff45\uff53.txt"},                     // full-width "notes"
+      {"in.xbm", "docs\uff0fplan.txt"},                                     // a full-width solidus
+      {"\u56fe\u6807.xbm", "smile\U0001F600.txt"},                          // Chinese, an emoji
+      {"smile\U0001F600.xbm", "\u0438\u043a\u043e\u043d\u043a\u0430.txt"},  // Cyrillic
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.output);
+    write_file(dir_ / utf8_path(r.input), icon);
+    const Ran result = iconflip({r.input, r.output});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir_ / utf8_path(r.output)), "0x80,");
+  }
+  write_file(dir_ / utf8_path("l\u012bst.txt"), "0x01,");  // ī
+  EXPECT_EQ(bitrows({"l\u012bst.txt"}).status, 0);
+  EXPECT_EQ(read_file(dir_ / "out.dat"), "0000000000000001");
+  for (const char* kept : {"notes.txt", "docs/plan.txt", "in.txt"}) {
+    EXPECT_EQ(read_file(dir_ / kept), "kept as it was") << kept;
+  }
+
+  // The same file under two spellings of such a name is still one.
+  const Ran refused = iconflip({"\u56fe\u6807.xbm", "./\u56fe\u6807.xbm"});
+  EXPECT_EQ(refused.out, kNoWay);
+  EXPECT_EQ(read_file(dir_ / utf8_path("\u56fe\u6807.xbm")), icon);
+}
+
+}  // namespace

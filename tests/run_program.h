@@ -38,8 +38,14 @@ struct RunOptions {
   // the program ends.
   std::optional<std::string> stdin_first;
   std::string stdin_repeated;
-  // Descriptor 3 is the write end of a pipe that nobody reads.
-  bool fd3_pipe_without_reader = false;
+  // Standard input from this file of the run's directory, as `< name`.
+  std::optional<std::string> stdin_from;
+  // Standard output into this file of the run's directory instead of the
+  // captured out: as `>> name`, or with stdout_read_write as `1<> name`.
+  std::optional<std::string> stdout_to;
+  bool stdout_read_write = false;
+  // This descriptor is the write end of a pipe that nobody reads.
+  std::optional<int> pipe_without_reader_at;
 };
 
 // A run that takes longer than this is ended.

@@ -42,7 +42,14 @@ void move_descriptor(int from, int to) {
 
 // In the child, between fork and exec.
 [[noreturn]] void start(const std::filesystem::path& dir, const std::vector<std::string>& command,
-                        const RunOptions& options, int out, int err, int in, int fd3) {
+                        const RunOptions& options, int out, int err, int in, int pipe_end) {
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (options.stdout_to) {
+    const int flags = options.stdout_read_write ? O_RDWR : O_WRONLY | O_APPEND | O_CREAT;
+    out = open(options.stdout_to->c_str(), flags, 0666);
+  }
+  if (options.stdin_from) in = open(options.stdin_from->c_str(), O_RDONLY);
+  if (out < 0 || in < 0) _exit(127);
   move_descriptor(out, STDOUT_FILENO);
   move_descriptor(err, STDERR_FILENO);
   if (options.stdin_closed) {
@@ -50,7 +57,12 @@ void move_descriptor(int from, int to) {
   } else {
     move_descriptor(in, STDIN_FILENO);
   }
-  if (fd3 >= 0) move_descriptor(fd3, 3);
+  if (pipe_end >= 0) move_descriptor(pipe_end, *options.pipe_without_reader_at);
+  // As from a shell, no other descriptor is open: the test's own runner
+  // may have left some to the test.
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd != options.pipe_without_reader_at) close(fd);
+  }
   // Ignored signals stay ignored across exec: the program must meet the
   // default dispositions, as it does when started from a shell.
   std::signal(SIGXFSZ, SIG_DFL);
@@ -65,7 +77,6 @@ void move_descriptor(int from, int to) {
     constexpr uid_t kNobody = 65534;
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
   }
-  if (chdir(dir.c_str()) != 0) _exit(127);
   alarm(kRunSeconds);
   std::vector<char*> argv;
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -86,7 +97,7 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
   int in[2] = {-1, -1};
-  int fd3[2] = {-1, -1};
+  int unread[2] = {-1, -1};
   const bool piped_stdin = options.stdin_first.has_value();
   if (out == nullptr || err == nullptr) std::abort();
   // The child keeps only the ends it is given: a pipe with a reader left in
@@ -95,14 +106,14 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
                   : (in[0] = open("/dev/null", O_RDONLY | O_CLOEXEC)) < 0) {
     std::abort();
   }
-  if (options.fd3_pipe_without_reader && pipe2(fd3, O_CLOEXEC) != 0) std::abort();
+  if (options.pipe_without_reader_at && pipe2(unread, O_CLOEXEC) != 0) std::abort();
 
   const pid_t pid = fork();
-  if (pid == 0) start(dir, command, options, fileno(out), fileno(err), in[0], fd3[1]);
+  if (pid == 0) start(dir, command, options, fileno(out), fileno(err), in[0], unread[1]);
   close(in[0]);
-  if (fd3[0] >= 0) {
-    close(fd3[0]);
-    close(fd3[1]);
+  if (unread[0] >= 0) {
+    close(unread[0]);
+    close(unread[1]);
   }
   if (piped_stdin) {
     // Writes that nobody reads fail with EPIPE here rather than end the

@@ -58,7 +58,8 @@ std::string take_file(const fs::path& path) {
 Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
                 const RunOptions& options) {
   if (options.limit || options.umask || options.as_other_user || options.stdin_closed ||
-      options.stdin_first || options.fd3_pipe_without_reader) {
+      options.stdin_first || options.stdin_from || options.stdout_to ||
+      options.pipe_without_reader_at) {
     std::abort();  // POSIX only
   }
   const std::string name = "run-" + std::to_string(std::random_device{}()) + "-";
@@ -73,7 +74,8 @@ Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
 
   std::string line;
   for (const std::string& arg : command) line += (line.empty() ? "" : " ") + quoted(arg);
-  std::wstring wide_line = fs::path(line).wstring();
+  // The test's strings are UTF-8, and so are the names in them.
+  std::wstring wide_line = fs::path(std::u8string(line.begin(), line.end())).wstring();
   PROCESS_INFORMATION process{};
   DWORD status = 127;
   if (CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(),

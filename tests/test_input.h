@@ -44,3 +44,6 @@ auto convert_failing_after(std::string_view text, std::size_t good, Convert conv
   output.flush();
   return std::pair{outcome, written};
 }
+
+// A sink whose every write fails, as a full disk's.
+inline bool failed_write(void*, std::string_view) { return false; }
