@@ -6,8 +6,8 @@ file(MAKE_DIRECTORY ${docs})
 set(pages ${PROJECT_SOURCE_DIR}/iconflip/iconflip.1 ${PROJECT_SOURCE_DIR}/bitrows/bitrows.1)
 
 if(WIN32)
-  # Everything at the top of the zip: the programs, the licence, the README
-  # and the manual pages as plain text.
+  # The programs, a README for Windows, the licence, the manual pages as
+  # plain text and the example, every text with Windows line ends.
   set(text_pages ${docs}/iconflip.txt ${docs}/bitrows.txt)
   foreach(page text_page IN ZIP_LISTS pages text_pages)
     add_custom_command(OUTPUT ${text_page}
@@ -15,9 +15,19 @@ if(WIN32)
         -P ${PROJECT_SOURCE_DIR}/cmake/text_page.cmake
       DEPENDS ${page} ${PROJECT_SOURCE_DIR}/cmake/text_page.cmake VERBATIM)
   endforeach()
-  add_custom_target(docs ALL DEPENDS ${text_pages})
+  set(texts packaging/README-windows.txt LICENSE examples/smiley.xbm examples/smiley.picture)
+  set(windows_texts ${docs}/README.txt ${docs}/LICENSE.txt ${docs}/examples/smiley.xbm
+    ${docs}/examples/smiley.picture)
+  foreach(text windows_text IN ZIP_LISTS texts windows_texts)
+    add_custom_command(OUTPUT ${windows_text}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${PROJECT_SOURCE_DIR}/${text} -DOUTPUT=${windows_text}
+        -P ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/${text} ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake VERBATIM)
+  endforeach()
+  add_custom_target(docs ALL DEPENDS ${text_pages} ${windows_texts})
   install(TARGETS iconflip bitrows RUNTIME DESTINATION .)
-  install(FILES LICENSE README.md ${text_pages} DESTINATION .)
+  install(FILES ${docs}/README.txt ${docs}/LICENSE.txt ${text_pages} DESTINATION .)
+  install(FILES ${docs}/examples/smiley.xbm ${docs}/examples/smiley.picture DESTINATION examples)
 else()
   # The programs, their manual pages and the package's copyright and
   # changelog. The pages and the changelog are compressed as Debian wants
