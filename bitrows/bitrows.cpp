@@ -3,32 +3,29 @@
 #include "digits.h"
 #include "scan.h"
 
-namespace {
-
-constexpr int kValuesPerLine = 6;
-
-}  // namespace
-
 RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
   Input::Cursor in(hex_list);
   Output::Cursor out(rows);
+  int on_line = 0;
+  LineValues values;
   for (;;) {
-    // Unrolled, the loop needs no count of the values on the line.
-#pragma GCC unroll 6
-    for (int i = 0; i < kValuesPerLine; ++i) {
-      if (const int byte = in.common_item(); byte >= 0) [[likely]] {
-        if (!out.put_first(kByteDigits[byte], kDigits)) return RowsOutcome::write_failed;
-        continue;
+    if (const std::size_t count = in.common_line(values)) {
+      if (!out.put_items(kByteDigits, kDigits, std::span(values).first(count), on_line)) {
+        return RowsOutcome::write_failed;
       }
-      const std::optional<HexValue> value = in.scan_other_item();
-      if (!value) return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
-      if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
-      WideDigits digits;
-      const bool written = value->bits < kByteDigits.size()
-                               ? out.put_first(kByteDigits[value->bits], kDigits)
-                               : out.put(digits_of(value->bits, digits));
-      if (!written) return RowsOutcome::write_failed;
+      continue;
     }
-    if (!out.put("\n")) return RowsOutcome::write_failed;
+    if (const int byte = in.common_item(); byte >= 0) {
+      if (!out.put_item(kByteDigits[byte], kDigits, on_line)) return RowsOutcome::write_failed;
+      continue;
+    }
+    const std::optional<HexValue> value = in.scan_other_item();
+    if (!value) return hex_list.failed() ? RowsOutcome::read_failed : RowsOutcome::converted;
+    if (!value->fits_32_bits) return RowsOutcome::not_32_bit;
+    WideDigits digits;
+    const bool written = value->bits < kByteDigits.size()
+                             ? out.put_item(kByteDigits[value->bits], kDigits, on_line)
+                             : out.put_item(digits_of(value->bits, digits), on_line);
+    if (!written) return RowsOutcome::write_failed;
   }
 }

@@ -1,9 +1,9 @@
-// The input buffer, its read cursor, and the fast path that reads the
-// common items of real files without the general scan.
+// The input buffer, its read cursor, and the fast paths that read the
+// common lines and items of real files without the general scan.
 //
-// The fast path looks further ahead than a formatted scan would, but only
-// at what is already buffered, and takes an item only where the general
-// scan (scan.h) would take the very same characters.
+// The fast paths look further ahead than a formatted scan would, but only
+// at what is already buffered, and take a line or an item only where the
+// general scan (scan.h) would take the very same characters.
 #pragma once
 
 #include <array>
@@ -13,10 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "buffer.h"
 #include "hex.h"
+
+#if defined(__SSE2__) && !defined(BITMAP_TOOLS_PORTABLE_LINES)
+#include <emmintrin.h>
+#define BITMAP_TOOLS_SSE2_LINES 1
+#endif
 
 // The read buffer stays small enough to sit in the processor's cache
 // between the read that fills it and the scan that empties it.
@@ -24,13 +30,103 @@ inline constexpr std::size_t kReadBufferSize = 1 << 16;
 // "0xHH" and the separator after it: the shape that Input::Cursor's fast
 // path reads, see common_item().
 inline constexpr std::size_t kCommonItemSize = 5;
-inline constexpr std::size_t kInputPadding = kCommonItemSize;
+
+// A common line, which the line fast path reads in one go: at most this
+// many items and bytes. The line is compared in blocks, SSE2 registers
+// where the compiler targets them and 8-byte words elsewhere.
+inline constexpr std::size_t kMaxLineItems = 64;
+inline constexpr std::size_t kMaxLineSize = 256;
+#ifdef BITMAP_TOOLS_SSE2_LINES
+inline constexpr std::size_t kLineBlock = 16;
+#else
+inline constexpr std::size_t kLineBlock = 8;
+#endif
+using LineValues = std::array<std::uint16_t, kMaxLineItems>;
+
+// Enough for a common item's shape, and for the last block of a line that
+// ends at the end of the buffer.
+inline constexpr std::size_t kInputPadding = 16;
+static_assert(kInputPadding >= kCommonItemSize && kInputPadding >= kLineBlock - 1);
 
 namespace detail {
 // "0x" as two bytes in memory, and the bit that turns an 'X' after the
 // '0' into 'x', whatever the byte order of the machine.
 inline constexpr auto kHexPrefix = std::bit_cast<std::uint16_t>(std::array<char, 2>{'0', 'x'});
 inline constexpr auto kLowerCaseX = std::bit_cast<std::uint16_t>(std::array<char, 2>{0, 0x20});
+
+// The value of the two hex digits that lie in memory as the 16-bit word
+// index, whatever the byte order of the machine; 0x100 or more when
+// either is no hex digit.
+inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
+  std::array<std::uint16_t, 1 << 16> table{};
+  for (int high = 0; high < 256; ++high) {
+    for (int low = 0; low < 256; ++low) {
+      const unsigned h = kCharClass[high];
+      const unsigned l = kCharClass[low];
+      const auto index = std::bit_cast<std::uint16_t>(
+          std::array<char, 2>{static_cast<char>(high), static_cast<char>(low)});
+      table[index] = static_cast<std::uint16_t>((h | l) >= 16 ? 0x100 : h << 4 | l);
+    }
+  }
+  return table;
+}();
+
+// The value of the common item at p, "0x" or "0X", two hex digits and a
+// separator that is no hex digit; -1 when there is none. Reads 5 bytes.
+inline int common_item_at(const char* p) {
+  std::uint16_t prefix;
+  std::memcpy(&prefix, p, 2);
+  if ((prefix | kLowerCaseX) != kHexPrefix) return -1;
+  const unsigned high = hex_digit(p[2]);
+  const unsigned low = hex_digit(p[3]);
+  if ((high | low) >= 16 || hex_digit(p[4]) < 16) return -1;
+  return static_cast<int>(high << 4 | low);
+}
+
+// A line as nearly every line of a real file is: common items, each with
+// the same white space and separator as in the line it was learnt from;
+// only the digits, and the case of each x, may differ.
+struct LineTemplate {
+  std::size_t size = 0;  // in bytes; 0 until a line has been learnt
+  std::size_t items = 0;
+  std::size_t blocks = 0;
+  // The bits of each byte that must be as expected, and what they must be:
+  // none of the digits, all but the case bit of each x, all of the rest,
+  // none past the end of the line.
+  alignas(16) std::array<char, kMaxLineSize> mask{};
+  alignas(16) std::array<char, kMaxLineSize> expected{};
+  std::array<std::uint8_t, kMaxLineItems> digits_at{};
+};
+
+// Whether the line at p is the template but for its digits; reads all of
+// the template's blocks.
+inline bool blocks_match(const char* p, const LineTemplate& line) {
+#ifdef BITMAP_TOOLS_SSE2_LINES
+  __m128i differ = _mm_setzero_si128();
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < line.blocks * kLineBlock; i += kLineBlock) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(line.mask.data() + i));
+    const __m128i expected =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(line.expected.data() + i));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_and_si128(bytes, mask), expected));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
+#else
+  std::uint64_t differ = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < line.blocks * kLineBlock; i += kLineBlock) {
+    std::uint64_t bytes;
+    std::uint64_t mask;
+    std::uint64_t expected;
+    std::memcpy(&bytes, p + i, kLineBlock);
+    std::memcpy(&mask, line.mask.data() + i, kLineBlock);
+    std::memcpy(&expected, line.expected.data() + i, kLineBlock);
+    differ |= (bytes & mask) ^ expected;
+  }
+  return differ == 0;
+#endif
+}
 }  // namespace detail
 
 // Reads what source has ready, up to size bytes, into buffer, waiting
@@ -101,14 +197,44 @@ class Input {
       const char* p = pos_;
       if (*p == ' ') ++p;  // the one blank of ", 0x12", the commonest white space
       while (kCharClass[static_cast<unsigned char>(*p)] == kSpace) ++p;
-      std::uint16_t prefix;
-      std::memcpy(&prefix, p, 2);
-      if ((prefix | detail::kLowerCaseX) != detail::kHexPrefix) return -1;  // "0x" or "0X"
-      const unsigned high = hex_digit(p[2]);
-      const unsigned low = hex_digit(p[3]);
-      if ((high | low) >= 16 || hex_digit(p[4]) < 16) return -1;
-      pos_ = p + kCommonItemSize;
-      return static_cast<int>(high << 4 | low);
+      const int value = detail::common_item_at(p);
+      if (value >= 0) pos_ = p + kCommonItemSize;
+      return value;
+    }
+
+    // The values of the line ahead when it is a common line, one with the
+    // shape of the last line learnt, all of it in the buffer: the line is
+    // then read in one go. At the start of a line (white space ahead that
+    // holds a line end) that is not such a line, its shape is learnt, if
+    // it is all common items. 0, with nothing read, for anything else.
+    std::size_t common_line(LineValues& values) {
+      const detail::LineTemplate& line = in_.line_;
+      // Near the end of the buffer, where the learnt lines may not fit,
+      // the items are read one by one up to the next refill: a shape learnt
+      // there would have to be short.
+      if (line.size > static_cast<std::size_t>(end_ - pos_)) return 0;
+      // A learnt line begins with its line end, unlike the white space
+      // between the items of a line: most places fail at the first byte.
+      if (*pos_ != line.expected[0] || !detail::blocks_match(pos_, line)) {
+        if (!starts_line() || !in_.learn_line(pos_, end_)) return 0;
+      }
+      // Copied out of the template: each store of a value could change the
+      // template for all the compiler knows, which would then be read again.
+      const char* const p = pos_;
+      const std::uint8_t* const digits_at = line.digits_at.data();
+      const std::size_t items = line.items;
+      unsigned invalid = 0;
+#pragma GCC unroll 4
+      for (std::size_t i = 0; i < items; ++i) {
+        std::uint16_t digits;
+        std::memcpy(&digits, p + digits_at[i], 2);
+        const std::uint16_t value = detail::kHexPairs[digits];
+        invalid |= value;
+        values[i] = value;
+      }
+      if (invalid > 0xff) return 0;
+      pos_ += line.size;
+      return line.items;
     }
 
     // The general scan, for an item that common_item() leaves: it runs out
@@ -123,6 +249,14 @@ class Input {
     }
 
    private:
+    // Whether the white space ahead holds a line end.
+    bool starts_line() const {
+      for (const char* p = pos_; kCharClass[static_cast<unsigned char>(*p)] == kSpace; ++p) {
+        if (*p == '\n') return true;
+      }
+      return false;
+    }
+
     Input& in_;
     const char* pos_;
     const char* end_;
@@ -137,6 +271,11 @@ class Input {
   void pad_after(std::size_t size);
   // scan_item() on what is left to read, for Cursor::scan_other_item().
   std::optional<HexValue> scan_next_item();
+  // Learns the line that starts at start as the template of common lines,
+  // if all of it up to the white space that holds the next line end is
+  // common items and lies before end. False, with the template kept as it
+  // was, otherwise.
+  bool learn_line(const char* start, const char* end);
 
   ReadFunction read_ = nullptr;
   void* source_ = nullptr;
@@ -146,4 +285,5 @@ class Input {
   const char* pos_ = nullptr;
   const char* end_ = nullptr;
   bool failed_ = false;
+  detail::LineTemplate line_;
 };

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,8 @@
 
 // Large, to keep the writes few.
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
+// Both tools write six items to a line, and end the line after the sixth.
+inline constexpr int kItemsPerLine = 6;
 
 // Writes all of bytes to sink; false when any of it could not be written.
 using WriteFunction = bool (*)(void* sink, std::string_view bytes);
@@ -70,6 +74,58 @@ class Output {
         return true;
       }
       return put({block.data(), size});
+    }
+
+    // Writes one item and, after the sixth item of a line, a line end;
+    // on_line counts the items already on the line.
+    bool put_item(std::string_view item, int& on_line) {
+      if (!put(item)) return false;
+      if (++on_line < kItemsPerLine) return true;
+      on_line = 0;
+      return put("\n");
+    }
+    template <std::size_t N>
+    bool put_item(const std::array<char, N>& block, std::size_t size, int& on_line) {
+      if (!put_first(block, size)) return false;
+      if (++on_line < kItemsPerLine) return true;
+      on_line = 0;
+      return put("\n");
+    }
+    // Writes the item of each byte value, the first size bytes of its block
+    // in items, as put_item does.
+    template <std::size_t N>
+    bool put_items(const std::array<std::array<char, N>, 256>& items, std::size_t size,
+                   std::span<const std::uint16_t> values, int& on_line) {
+      const std::size_t most = values.size() * (size + 1) + N;
+      if (most > static_cast<std::size_t>(end_ - pos_)) [[unlikely]] {
+        for (const std::uint16_t value : values) {
+          if (!put_item(items[value], size, on_line)) return false;
+        }
+        return true;
+      }
+      char* p = pos_;
+      if (on_line == 0 && values.size() % kItemsPerLine == 0) {
+        // Whole output lines: unrolled, with no count of the items.
+        for (std::size_t i = 0; i < values.size(); i += kItemsPerLine) {
+#pragma GCC unroll 6
+          for (std::size_t k = 0; k < kItemsPerLine; ++k) {
+            std::memcpy(p, items[values[i + k]].data(), N);
+            p += size;
+          }
+          *p++ = '\n';
+        }
+      } else {
+        for (const std::uint16_t value : values) {
+          std::memcpy(p, items[value].data(), N);
+          p += size;
+          if (++on_line == kItemsPerLine) {
+            *p++ = '\n';
+            on_line = 0;
+          }
+        }
+      }
+      pos_ = p;
+      return true;
     }
 
    private:

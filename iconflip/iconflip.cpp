@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kSide = 48;
-constexpr int kItemsPerLine = 6;
 
 constexpr int reversed_bits(int v) {
   int result = 0;
@@ -50,18 +49,21 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   }
   Input::Cursor in(xbm);
   Output::Cursor out(byte_list);
+  int on_line = 0;
+  LineValues values;
   for (;;) {
-    // Unrolled, the loop needs no count of the items on the line.
-#pragma GCC unroll 6
-    for (int i = 0; i < kItemsPerLine; ++i) {
-      int byte = in.common_item();
-      if (byte < 0) {
-        const std::optional<HexValue> value = in.scan_other_item();
-        if (!value) return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
-        byte = static_cast<int>(value->bits & 0xffU);
+    if (const std::size_t count = in.common_line(values)) {
+      if (!out.put_items(kItems, kItemSize, std::span(values).first(count), on_line)) {
+        return XbmOutcome::write_failed;
       }
-      if (!out.put_first(kItems[byte], kItemSize)) return XbmOutcome::write_failed;
+      continue;
     }
-    if (!out.put("\n")) return XbmOutcome::write_failed;
+    int byte = in.common_item();
+    if (byte < 0) {
+      const std::optional<HexValue> value = in.scan_other_item();
+      if (!value) return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
+      byte = static_cast<int>(value->bits & 0xffU);
+    }
+    if (!out.put_item(kItems[byte], kItemSize, on_line)) return XbmOutcome::write_failed;
   }
 }
