@@ -15,9 +15,11 @@ gives the medians of wall time and of user and system CPU, the tool's median
 over the floor's, and the peak memory of the untimed run, as GNU time
 (/usr/bin/time) gives it. --cpus pins every run to those processors.
 
-The instruction counts come from valgrind's callgrind, for the example icon
-and for an icon whose 288 bytes take all 256 values, the worst case for
-iconflip's item table and for bitrows on that icon's byte list.
+The instruction counts come from valgrind's callgrind, run with an empty
+environment (as env -i runs it: the dynamic loader's work grows with the
+environment): per value on 10 MB inputs of both tools, and for the example
+icon and an icon whose 288 bytes take all 256 values, the worst case for
+iconflip's item table, and bitrows on that icon's byte list.
 """
 import argparse
 import os
@@ -114,8 +116,10 @@ def bench_tool(command, output_path, input_path, io_floor, cwd, pairs):
 
 def callgrind(command, cwd):
     out = os.path.join(cwd, "callgrind.out")
-    result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out] + command,
-                            cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    result = subprocess.run([shutil.which("valgrind"), "--tool=callgrind",
+                             "--callgrind-out-file=" + out] + command,
+                            cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                            env={})
     for line in result.stderr.splitlines():
         if "refs:" in line:
             return int(line.split()[-1].replace(",", ""))
@@ -181,7 +185,17 @@ def main():
         if shutil.which("valgrind") is None:
             print("\nvalgrind not found: no instruction counts")
             return
-        print("\ninstructions for one 48 x 48 icon (valgrind --tool=callgrind):")
+        print("\ninstructions per value on 10 MB inputs (valgrind --tool=callgrind, env -i):")
+        xbm, hex_list = os.path.join(work, "per-value.xbm"), os.path.join(work, "per-value.txt")
+        make_xbm(xbm, 10_000_000)
+        make_byte_list(hex_list, 10_000_000)
+        for tool, command, path in (("iconflip", [iconflip, xbm, "bytes.txt"], xbm),
+                                    ("bitrows", [bitrows, hex_list], hex_list)):
+            with open(path) as text:
+                values = text.read().count("0x")
+            print("  %-9s %6.2f  (%s values)" % (
+                tool, callgrind(command, work) / values, "{:,}".format(values)))
+        print("\ninstructions for one 48 x 48 icon (valgrind --tool=callgrind, env -i):")
         shutil.copy(EXAMPLE, os.path.join(work, "smiley.xbm"))
         make_all_values_icon(os.path.join(work, "all-values.xbm"))
         for icon in ("smiley", "all-values"):

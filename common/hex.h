@@ -24,7 +24,7 @@ inline constexpr std::array<std::uint8_t, 256> kCharClass = [] {
 
 // A digit's value, 16 or more for a character that is no hex digit. EOF
 // becomes 0xff here, which is no digit either.
-inline unsigned hex_digit(int c) { return kCharClass[static_cast<unsigned char>(c)]; }
+constexpr unsigned hex_digit(int c) { return kCharClass[static_cast<unsigned char>(c)]; }
 
 // A number read with "%x": the low 32 bits of its value, negative numbers
 // in two's complement, and whether it has more significant digits than 32

@@ -1,11 +1,27 @@
 #include "input.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "platform.h"
 #include "scan.h"
 
 namespace {
+
+constexpr auto kAllBits = [] {
+  std::array<char, kMaxLineSize> bits{};
+  for (char& byte : bits) byte = static_cast<char>(0xff);
+  return bits;
+}();
+
+// The last block of a template may reach past its end, and nothing there
+// counts.
+void clear_past_end(detail::LineTemplate& line) {
+  for (std::size_t i = (line.blocks - 1) * kLineBlock; i < line.blocks * kLineBlock; ++i) {
+    if (i >= line.size) line.mask[i] = line.expected[i] = 0;
+  }
+}
 
 std::ptrdiff_t read_descriptor(void* descriptor, char* buffer, std::size_t size) {
   return read_some(*static_cast<int*>(descriptor), buffer, size);
@@ -58,7 +74,10 @@ std::optional<HexValue> Input::scan_next_item() {
 }
 
 bool Input::learn_line(const char* start, const char* end) {
-  detail::LineTemplate line;
+  // The line's items first, so that the template is kept as it was when
+  // the line is not all common items.
+  std::array<std::uint8_t, kMaxLineItems> digits_at;
+  std::size_t items = 0;
   const char* next = start;
   for (;;) {
     // The padding after the buffer is no white space: it ends this at the
@@ -68,48 +87,57 @@ bool Input::learn_line(const char* start, const char* end) {
     for (; kCharClass[static_cast<unsigned char>(*item)] == kSpace; ++item) {
       line_end = line_end || *item == '\n';
     }
-    if (line_end && line.items > 0) break;
+    if (line_end && items > 0) break;
     if (static_cast<std::size_t>(end - item) < kCommonItemSize ||
         static_cast<std::size_t>(item + kCommonItemSize - start) > kMaxLineSize ||
-        line.items == kMaxLineItems || detail::common_item_at(item) < 0) {
+        items == kMaxLineItems || detail::common_item_at(item) < 0) {
       return false;
     }
-    line.digits_at[line.items++] = static_cast<std::uint8_t>(item + 2 - start);
+    digits_at[items++] = static_cast<std::uint8_t>(item + 2 - start);
     next = item + kCommonItemSize;
   }
-  line.size = static_cast<std::size_t>(next - start);
-  line.blocks = (line.size + kLineBlock - 1) / kLineBlock;
-  std::fill_n(line.mask.begin(), line.size, static_cast<char>(0xff));
-  for (std::size_t i = 0; i < line.items; ++i) {
-    const std::size_t digits = line.digits_at[i];
+
+  // Written in place, and only as far as the blocks reach: the template
+  // is large, and a run that converts one icon learns a few times.
+  detail::LineTemplate& line = line_;
+  const auto size = static_cast<std::size_t>(next - start);
+  const auto blocks_of = [](std::size_t bytes) { return (bytes + kLineBlock - 1) / kLineBlock; };
+  line.size = size;
+  line.items = items;
+  line.blocks = blocks_of(size);
+  std::memcpy(line.mask.data(), kAllBits.data(), line.blocks * kLineBlock);
+  clear_past_end(line);
+  for (std::size_t i = 0; i < items; ++i) {
+    const std::size_t digits = digits_at[i];
     line.mask[digits - 1] = static_cast<char>(~0x20);  // 'x' or 'X'
     line.mask[digits] = 0;
     line.mask[digits + 1] = 0;
+    line.digits_at[i] = digits_at[i];
   }
-  for (std::size_t i = 0; i < line.size; ++i) {
+  for (std::size_t i = 0; i < line.blocks * kLineBlock; ++i) {
     line.expected[i] = static_cast<char>(start[i] & line.mask[i]);
   }
+
   // As many of the lines that follow as have the same shape and fit are
   // taken into the template too, which then costs its checks once for
   // them all.
-  const std::size_t size = line.size;
-  const std::size_t items = line.items;
   std::size_t lines = 1;
   while ((lines + 1) * size <= kMaxLineSize && (lines + 1) * items <= kMaxLineItems &&
          (lines + 1) * size <= static_cast<std::size_t>(end - start) &&
          detail::blocks_match(start + lines * size, line)) {
     ++lines;
   }
+  if (lines == 1) return true;
   for (std::size_t copy = 1; copy < lines; ++copy) {
-    std::copy_n(line.mask.begin(), size, line.mask.begin() + copy * size);
-    std::copy_n(line.expected.begin(), size, line.expected.begin() + copy * size);
+    std::memcpy(line.mask.data() + copy * size, line.mask.data(), size);
+    std::memcpy(line.expected.data() + copy * size, line.expected.data(), size);
     for (std::size_t i = 0; i < items; ++i) {
-      line.digits_at[copy * items + i] = static_cast<std::uint8_t>(line.digits_at[i] + copy * size);
+      line.digits_at[copy * items + i] = static_cast<std::uint8_t>(digits_at[i] + copy * size);
     }
   }
   line.size = lines * size;
   line.items = lines * items;
-  line.blocks = (line.size + kLineBlock - 1) / kLineBlock;
-  line_ = line;
+  line.blocks = blocks_of(line.size);
+  clear_past_end(line);
   return true;
 }

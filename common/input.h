@@ -58,14 +58,14 @@ inline constexpr auto kLowerCaseX = std::bit_cast<std::uint16_t>(std::array<char
 // index, whatever the byte order of the machine; 0x100 or more when
 // either is no hex digit.
 inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
+  // Few steps for each entry, for compilers that count them.
   std::array<std::uint16_t, 1 << 16> table{};
-  for (int high = 0; high < 256; ++high) {
-    for (int low = 0; low < 256; ++low) {
-      const unsigned h = kCharClass[high];
-      const unsigned l = kCharClass[low];
-      const auto index = std::bit_cast<std::uint16_t>(
-          std::array<char, 2>{static_cast<char>(high), static_cast<char>(low)});
-      table[index] = static_cast<std::uint16_t>((h | l) >= 16 ? 0x100 : h << 4 | l);
+  for (std::uint16_t& value : table) value = 0x100;
+  constexpr std::string_view kDigits = "0123456789abcdefABCDEF";
+  for (const char high : kDigits) {
+    for (const char low : kDigits) {
+      const auto index = std::bit_cast<std::uint16_t>(std::array<char, 2>{high, low});
+      table[index] = static_cast<std::uint16_t>(hex_digit(high) << 4 | hex_digit(low));
     }
   }
   return table;

@@ -19,14 +19,24 @@ FileId id_of(const struct stat& file) {
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
 }
 
-// The decimal number that text is, if it is one that fits an int.
-std::optional<int> descriptor_number(std::string_view text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int number = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
+// What follows prefix in path, if path begins with it; read without
+// measuring path, which may be long.
+const char* after(const char* path, std::string_view prefix) {
+  for (const char c : prefix) {
+    if (*path++ != c) return nullptr;
   }
+  return path;
+}
+
+// The decimal number that text is, if it is one that fits an int.
+std::optional<int> descriptor_number(const char* text) {
+  int number = 0;
+  int digits = 0;
+  for (; *text != 0; ++text, ++digits) {
+    if (*text < '0' || *text > '9' || digits == 9) return std::nullopt;
+    number = number * 10 + (*text - '0');
+  }
+  if (digits == 0) return std::nullopt;
   return number;
 }
 
@@ -54,14 +64,18 @@ std::optional<FileId> file_id(int descriptor) {
 
 // The names that the shell and awk take for open descriptors.
 std::optional<int> named_descriptor(const char* path) {
-  const std::string_view name = path;
-  if (name == "/dev/stdin") return 0;
-  if (name == "/dev/stdout") return 1;
-  if (name == "/dev/stderr") return 2;
-  for (const std::string_view directory : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (name.starts_with(directory)) return descriptor_number(name.substr(directory.size()));
+  const char* const device = after(path, "/dev/");
+  if (device == nullptr) {
+    const char* const number = after(path, "/proc/self/fd/");
+    return number != nullptr ? descriptor_number(number) : std::nullopt;
   }
-  return std::nullopt;
+  constexpr std::string_view kStandard[] = {"stdin", "stdout", "stderr"};
+  for (int descriptor = 0; descriptor < 3; ++descriptor) {
+    const char* const end = after(device, kStandard[descriptor]);
+    if (end != nullptr && *end == 0) return descriptor;
+  }
+  const char* const number = after(device, "fd/");
+  return number != nullptr ? descriptor_number(number) : std::nullopt;
 }
 
 int duplicate_descriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }

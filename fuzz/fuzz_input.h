@@ -1,9 +1,11 @@
 // Runs a conversion on a fuzzer's input in several ways, which must all
-// give the same outcome and bytes: from memory, where the fast path reads
-// every common item; through a buffer too small to hold a common item,
-// where the general scan reads everything; through buffers of other sizes,
-// which cut the items at every place in turn; and through reads that
-// bring a few bytes at a time, as a pipe does.
+// give the same outcome and bytes: from memory, where the fast paths read
+// every common line and item; through a buffer too small to hold a common
+// item, where the general scan reads everything; through buffers too small
+// to hold a common line, where the item fast path and the general scan
+// read everything, as they did before there were common lines; through
+// buffers of other sizes, which cut the lines and items at every place in
+// turn; and through reads that bring a few bytes at a time, as a pipe does.
 #pragma once
 
 #include <algorithm>
@@ -18,7 +20,10 @@
 
 inline constexpr std::size_t kGeneralScanOnly = 3;
 static_assert(kGeneralScanOnly < kCommonItemSize, "the fast path must find no item in the buffer");
-inline constexpr std::size_t kBufferSizes[] = {kGeneralScanOnly, 5, 6, 7, 11, 64};
+// A common line is learnt from a line end, a common item and the white
+// space after it that holds the next line end: at least 7 bytes.
+inline constexpr std::size_t kItemsOnly = 6;
+inline constexpr std::size_t kBufferSizes[] = {kGeneralScanOnly, 5, kItemsOnly, 7, 11, 64, 97, 300};
 
 template <typename Outcome>
 struct Converted {
@@ -66,7 +71,7 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
     same_again(input);
   }
   Reads short_reads{text, {1, 2, 3, 5, 8, 13}};
-  Input input(Reads::read, &short_reads, 64);
+  Input input(Reads::read, &short_reads, 300);
   same_again(input);
   return converted;
 }

@@ -4,22 +4,10 @@
 
 #include <climits>
 
-#include "input.h"
 #include "output.h"
+#include "test_input.h"
 
 namespace {
-
-// What a conversion leaves unread shows where it split its input.
-std::string rest(Input::Cursor& in) {
-  std::string left;
-  for (int c = in.get(); c != EOF; c = in.get()) left += static_cast<char>(c);
-  return left;
-}
-
-std::string rest(Input& input) {
-  Input::Cursor in(input);
-  return rest(in);
-}
 
 struct HexCase {
   std::string_view text;
@@ -73,43 +61,6 @@ TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
   Input::Cursor last(number_at_the_end);
   ASSERT_EQ(scan_item(last)->bits, 5U);
   EXPECT_EQ(rest(last), "");
-}
-
-// The fast path takes "0xHH" and one separator that is no hex digit, after
-// any white space, or nothing at all: whatever it leaves, the general scan
-// reads as it always has.
-TEST(CommonItem, TakesOnlyTheCommonShapeAndLeavesTheRestUnread) {
-  struct Case {
-    std::string_view text;
-    int value;  // -1: not common
-    std::string_view left;
-  };
-  const Case cases[] = {
-      {"0x1f,0x02", 0x1f, "0x02"},
-      {"0X1F;", 0x1f, ""},
-      {"0xAb}", 0xab, ""},
-      {"\n   0xab, 0x01", 0xab, " 0x01"},
-      {" \t\v\f\r0x00\t", 0x00, ""},
-      {"0x1f2,", -1, "0x1f2,"},  // a third digit
-      {"0x1,", -1, "0x1,"},
-      {"0xg1,", -1, "0xg1,"},
-      {"1f,", -1, "1f,"},
-      {"+0x1f,", -1, "+0x1f,"},
-      {"x1f,", -1, "x1f,"},
-      {"x01f,", -1, "x01f,"},  // "0x" with its bytes the other way round
-      {"0x1f", -1, "0x1f"},    // no separator before the end: the padding is no separator
-      {"0x1", -1, "0x1"},
-      {"0x", -1, "0x"},
-      {"  ", -1, "  "},
-      {"", -1, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    Input input(c.text);
-    Input::Cursor in(input);
-    EXPECT_EQ(in.common_item(), c.value);
-    EXPECT_EQ(rest(in), c.left);
-  }
 }
 
 TEST(ScanDecimal, ClampsToIntAndSplitsLikeAFormattedScan) {

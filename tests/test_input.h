@@ -1,5 +1,6 @@
-// Inputs for the conversion tests that a string cannot give: reads that
-// bring one byte at a time, as a slow pipe does, and then fail.
+// What the conversion tests share: what a scan leaves unread, and inputs
+// that a string cannot give, such as reads that bring one byte at a time,
+// as a slow pipe does, and then fail.
 #pragma once
 
 #include <string>
@@ -8,6 +9,18 @@
 
 #include "input.h"
 #include "output.h"
+
+// What a conversion leaves unread shows where it split its input.
+inline std::string rest(Input::Cursor& in) {
+  std::string left;
+  for (int c = in.get(); c != EOF; c = in.get()) left += static_cast<char>(c);
+  return left;
+}
+
+inline std::string rest(Input& input) {
+  Input::Cursor in(input);
+  return rest(in);
+}
 
 // An Input that reads through reads, a callable like read_some; reads
 // must outlive the Input.
