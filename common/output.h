@@ -98,8 +98,8 @@ class Output {
                    std::span<const std::uint16_t> values, int& on_line) {
       const std::size_t most = values.size() * (size + 1) + N;
       if (most > static_cast<std::size_t>(end_ - pos_)) [[unlikely]] {
-        for (const std::uint16_t value : values) {
-          if (!put_item(items[value], size, on_line)) return false;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          if (!put_item(items[values[i]], size, on_line)) return false;
         }
         return true;
       }

@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <iterator>
 
 #include "platform.h"
 
@@ -19,13 +21,13 @@ FileId id_of(const struct stat& file) {
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
 }
 
-// What follows prefix in path, if path begins with it; read without
-// measuring path, which may be long.
-const char* after(const char* path, std::string_view prefix) {
-  for (const char c : prefix) {
-    if (*path++ != c) return nullptr;
+// Whether path begins with prefix; read without measuring path, which may
+// be long.
+bool starts_with(const char* path, std::string_view prefix) {
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (path[i] != prefix[i]) return false;
   }
-  return path;
+  return true;
 }
 
 // The decimal number that text is, if it is one that fits an int.
@@ -64,18 +66,21 @@ std::optional<FileId> file_id(int descriptor) {
 
 // The names that the shell and awk take for open descriptors.
 std::optional<int> named_descriptor(const char* path) {
-  const char* const device = after(path, "/dev/");
-  if (device == nullptr) {
-    const char* const number = after(path, "/proc/self/fd/");
-    return number != nullptr ? descriptor_number(number) : std::nullopt;
-  }
+  constexpr std::string_view kDevices = "/dev/";
   constexpr std::string_view kStandard[] = {"stdin", "stdout", "stderr"};
+  constexpr std::string_view kNumbered[] = {"/dev/fd/", "/proc/self/fd/"};
   for (int descriptor = 0; descriptor < 3; ++descriptor) {
-    const char* const end = after(device, kStandard[descriptor]);
-    if (end != nullptr && *end == 0) return descriptor;
+    const std::string_view name = kStandard[descriptor];
+    if (starts_with(path, kDevices) && starts_with(path + kDevices.size(), name) &&
+        path[kDevices.size() + name.size()] == 0) {
+      return descriptor;
+    }
   }
-  const char* const number = after(device, "fd/");
-  return number != nullptr ? descriptor_number(number) : std::nullopt;
+  const auto* const numbered =
+      std::find_if(std::begin(kNumbered), std::end(kNumbered),
+                   [path](auto prefix) { return starts_with(path, prefix); });
+  if (numbered == std::end(kNumbered)) return std::nullopt;
+  return descriptor_number(path + numbered->size());
 }
 
 int duplicate_descriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }

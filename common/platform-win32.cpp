@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ std::span<char*> arguments(int, char*[]) {
   if (wide == nullptr) return {};
   for (int i = 1; i < count; ++i) names.push_back(wtf8_of(wide[i]));
   LocalFree(wide);
-  for (std::string& name : names) pointers.push_back(name.data());
+  std::transform(names.begin(), names.end(), std::back_inserter(pointers),
+                 [](std::string& name) { return name.data(); });
   return pointers;
 }
 
