@@ -1,5 +1,6 @@
 #include "bitrows.h"
 
+#include "convert.h"
 #include "digits.h"
 #include "scan.h"
 
@@ -7,14 +8,8 @@ RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
   Input::Cursor in(hex_list);
   Output::Cursor out(rows);
   int on_line = 0;
-  LineValues values;
   for (;;) {
-    if (const std::size_t count = in.common_line(values)) {
-      if (!out.put_items(kByteDigits, kDigits, std::span(values).first(count), on_line)) {
-        return RowsOutcome::write_failed;
-      }
-      continue;
-    }
+    if (convert_common_line<kDigits>(in, out, kByteDigits, on_line)) continue;
     if (const int byte = in.common_item(); byte >= 0) {
       if (!out.put_item(kByteDigits[byte], kDigits, on_line)) return RowsOutcome::write_failed;
       continue;

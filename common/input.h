@@ -41,7 +41,6 @@ inline constexpr std::size_t kLineBlock = 16;
 #else
 inline constexpr std::size_t kLineBlock = 8;
 #endif
-using LineValues = std::array<std::uint16_t, kMaxLineItems>;
 
 // Enough for a common item's shape, and for the last block of a line that
 // ends at the end of the buffer.
@@ -129,6 +128,24 @@ inline bool blocks_match(const char* p, const LineTemplate& line) {
 }
 }  // namespace detail
 
+// A common line ahead of an Input::Cursor, still unread: its text, which
+// has the shape of the template, and the template, as they are until the
+// cursor moves on. Only its digits are unchecked.
+struct CommonLine {
+  const char* text;
+  const detail::LineTemplate* shape;
+
+  std::size_t size() const { return shape->size; }
+  std::size_t items() const { return shape->items; }
+  // The value of item i; 0x100 or more when its digits are not both hex
+  // digits.
+  unsigned value(std::size_t i) const {
+    std::uint16_t digits;
+    std::memcpy(&digits, text + shape->digits_at[i], 2);
+    return detail::kHexPairs[digits];
+  }
+};
+
 // Reads what source has ready, up to size bytes, into buffer, waiting
 // only while it has nothing: the count, 0 at the end, -1 after an error.
 using ReadFunction = std::ptrdiff_t (*)(void* source, char* buffer, std::size_t size);
@@ -202,40 +219,27 @@ class Input {
       return value;
     }
 
-    // The values of the line ahead when it is a common line, one with the
-    // shape of the last line learnt, all of it in the buffer: the line is
-    // then read in one go. At the start of a line (white space ahead that
-    // holds a line end) that is not such a line, its shape is learnt, if
-    // it is all common items. 0, with nothing read, for anything else.
-    std::size_t common_line(LineValues& values) {
+    // The line ahead when it is a common line, one with the shape of the
+    // last line learnt, all of it in the buffer. At the start of a line
+    // (white space ahead that holds a line end) that is not such a line,
+    // its shape is learnt, if it is all common items. Nothing is read:
+    // whoever takes the line checks its digits, CommonLine::value(), and
+    // then reads it with skip().
+    std::optional<CommonLine> common_line() {
       const detail::LineTemplate& line = in_.line_;
       // Near the end of the buffer, where the learnt lines may not fit,
       // the items are read one by one up to the next refill: a shape learnt
       // there would have to be short.
-      if (line.size > static_cast<std::size_t>(end_ - pos_)) return 0;
+      if (line.size > static_cast<std::size_t>(end_ - pos_)) return std::nullopt;
       // A learnt line begins with its line end, unlike the white space
       // between the items of a line: most places fail at the first byte.
-      if (*pos_ != line.expected[0] || !detail::blocks_match(pos_, line)) {
-        if (!starts_line() || !in_.learn_line(pos_, end_)) return 0;
+      // Before anything is learnt, the empty template matches nothing.
+      if (line.items == 0 || *pos_ != line.expected[0] || !detail::blocks_match(pos_, line)) {
+        if (!starts_line() || !in_.learn_line(pos_, end_)) return std::nullopt;
       }
-      // Copied out of the template: each store of a value could change the
-      // template for all the compiler knows, which would then be read again.
-      const char* const p = pos_;
-      const std::uint8_t* const digits_at = line.digits_at.data();
-      const std::size_t items = line.items;
-      unsigned invalid = 0;
-#pragma GCC unroll 4
-      for (std::size_t i = 0; i < items; ++i) {
-        std::uint16_t digits;
-        std::memcpy(&digits, p + digits_at[i], 2);
-        const std::uint16_t value = detail::kHexPairs[digits];
-        invalid |= value;
-        values[i] = value;
-      }
-      if (invalid > 0xff) return 0;
-      pos_ += line.size;
-      return line.items;
+      return CommonLine{pos_, &line};
     }
+    void skip(const CommonLine& line) { pos_ += line.size(); }
 
     // The general scan, for an item that common_item() leaves: it runs out
     // of line, so that a conversion loop keeps its registers for the

@@ -3,9 +3,7 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -91,42 +89,13 @@ class Output {
       on_line = 0;
       return put("\n");
     }
-    // Writes the item of each byte value, the first size bytes of its block
-    // in items, as put_item does.
-    template <std::size_t N>
-    bool put_items(const std::array<std::array<char, N>, 256>& items, std::size_t size,
-                   std::span<const std::uint16_t> values, int& on_line) {
-      const std::size_t most = values.size() * (size + 1) + N;
-      if (most > static_cast<std::size_t>(end_ - pos_)) [[unlikely]] {
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          if (!put_item(items[values[i]], size, on_line)) return false;
-        }
-        return true;
-      }
-      char* p = pos_;
-      if (on_line == 0 && values.size() % kItemsPerLine == 0) {
-        // Whole output lines: unrolled, with no count of the items.
-        for (std::size_t i = 0; i < values.size(); i += kItemsPerLine) {
-#pragma GCC unroll 6
-          for (std::size_t k = 0; k < kItemsPerLine; ++k) {
-            std::memcpy(p, items[values[i + k]].data(), N);
-            p += size;
-          }
-          *p++ = '\n';
-        }
-      } else {
-        for (const std::uint16_t value : values) {
-          std::memcpy(p, items[value].data(), N);
-          p += size;
-          if (++on_line == kItemsPerLine) {
-            *p++ = '\n';
-            on_line = 0;
-          }
-        }
-      }
-      pos_ = p;
-      return true;
+    // Where the next bytes go when the buffer has room for size of them,
+    // to be written there and then taken with advance_to(); nullptr when
+    // it has not.
+    char* room_for(std::size_t size) const {
+      return size <= static_cast<std::size_t>(end_ - pos_) ? pos_ : nullptr;
     }
+    void advance_to(char* end_of_written) { pos_ = end_of_written; }
 
    private:
     Output& out_;

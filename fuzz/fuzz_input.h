@@ -1,11 +1,15 @@
 // Runs a conversion on a fuzzer's input in several ways, which must all
-// give the same outcome and bytes: from memory, where the fast paths read
-// every common line and item; through a buffer too small to hold a common
-// item, where the general scan reads everything; through buffers too small
-// to hold a common line, where the item fast path and the general scan
-// read everything, as they did before there were common lines; through
-// buffers of other sizes, which cut the lines and items at every place in
-// turn; and through reads that bring a few bytes at a time, as a pipe does.
+// give the same outcome and bytes: from memory into an output buffer with
+// room for anything, where the fast paths read every common line and item;
+// through a buffer too small to hold a common item, where the general scan
+// reads everything; through buffers too small to hold a common line, where
+// the item fast path and the general scan read everything, as they did
+// before there were common lines; through buffers of other sizes, which
+// cut the lines and items at every place in turn; and through reads that
+// bring a few bytes at a time, as a pipe does. All but the first write
+// into output buffers that fill up now and then, where a common line is
+// left to the items whenever it no longer fits, or into one too small for
+// any common line.
 #pragma once
 
 #include <algorithm>
@@ -24,6 +28,9 @@ static_assert(kGeneralScanOnly < kCommonItemSize, "the fast path must find no it
 // space after it that holds the next line end: at least 7 bytes.
 inline constexpr std::size_t kItemsOnly = 6;
 inline constexpr std::size_t kBufferSizes[] = {kGeneralScanOnly, 5, kItemsOnly, 7, 11, 64, 97, 300};
+// Room for a few common lines at most, or for none.
+inline constexpr std::size_t kSmallOutput = 1000;
+inline constexpr std::size_t kTinyOutput = 5;
 
 template <typename Outcome>
 struct Converted {
@@ -53,18 +60,20 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string from_memory;
   Input memory_input(text);
-  Output memory_output(from_memory, 7);
+  Output memory_output(from_memory, std::max<std::size_t>(kSmallOutput, 20 * size));
   const auto outcome = convert(memory_input, memory_output);
   if (!memory_output.flush()) std::abort();
   const Converted<decltype(outcome)> converted{outcome, from_memory};
 
-  const auto same_again = [&](Input& input) {
+  const auto same_again = [&](Input& input, std::size_t output_size = kSmallOutput) {
     std::string bytes;
-    Output output(bytes, 5);
+    Output output(bytes, output_size);
     if (convert(input, output) != outcome || !output.flush() || bytes != converted.bytes) {
       std::abort();
     }
   };
+  Input memory_again(text);
+  same_again(memory_again, kTinyOutput);
   for (const std::size_t buffer_size : kBufferSizes) {
     Reads reads{text, {buffer_size}};
     Input input(Reads::read, &reads, buffer_size);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "convert.h"
 #include "scan.h"
 
 namespace {
@@ -19,10 +20,9 @@ constexpr int reversed_bits(int v) {
 // The item "0xNN," that each input byte becomes, indexed by the input byte,
 // with room to spare so that it can be copied as one 8-byte word.
 constexpr std::size_t kItemSize = 5;
-using Item = std::array<char, 8>;
-constexpr std::array<Item, 256> kItems = [] {
+constexpr ItemTable<8> kItems = [] {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
-  std::array<Item, 256> items{};
+  ItemTable<8> items{};
   for (int byte = 0; byte < 256; ++byte) {
     const int r = reversed_bits(byte);
     items[byte] = {'0', 'x', kHexDigits[r >> 4], kHexDigits[r & 0xf], ',', '\0', '\0', '\0'};
@@ -50,14 +50,8 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   Input::Cursor in(xbm);
   Output::Cursor out(byte_list);
   int on_line = 0;
-  LineValues values;
   for (;;) {
-    if (const std::size_t count = in.common_line(values)) {
-      if (!out.put_items(kItems, kItemSize, std::span(values).first(count), on_line)) {
-        return XbmOutcome::write_failed;
-      }
-      continue;
-    }
+    if (convert_common_line<kItemSize>(in, out, kItems, on_line)) continue;
     int byte = in.common_item();
     if (byte < 0) {
       const std::optional<HexValue> value = in.scan_other_item();

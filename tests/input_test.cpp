@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert.h"
 #include "scan.h"
 #include "test_input.h"
 
@@ -48,20 +49,28 @@ TEST(CommonItem, TakesOnlyTheCommonShapeAndLeavesTheRestUnread) {
   }
 }
 
-// Reads all of input as the conversion loops do, the common line first and
+// Reads all of input as the conversion loops do, a common line first and
 // then an item: where each value came from, "L[...]" for the values of one
 // common line and the value alone for an item, up to the first item that
 // is no number.
 std::string read_as_the_loops_do(Input& input) {
   Input::Cursor in(input);
+  std::string written;
+  Output output(written);
   std::string read;
-  LineValues values;
+  int on_line = 0;
   for (;;) {
-    if (const std::size_t count = in.common_line(values)) {
-      read += " L[";
-      for (std::size_t i = 0; i < count; ++i)
-        read += (i > 0 ? "," : "") + std::to_string(values[i]);
-      read += "]";
+    bool took_line = false;
+    {
+      Output::Cursor out(output);
+      took_line = convert_common_line<3>(in, out, kHexItems, on_line);
+    }
+    if (took_line) {
+      output.flush();
+      std::erase(written, '\n');
+      written.pop_back();
+      read += " L[" + written + "]";
+      written.clear();
       continue;
     }
     int value = in.common_item();
@@ -70,7 +79,7 @@ std::string read_as_the_loops_do(Input& input) {
       if (!other) return read;
       value = static_cast<int>(other->bits);
     }
-    read += " " + std::to_string(value);
+    read += " " + std::string(kHexItems[value & 0xff].data(), 2);
   }
 }
 
@@ -86,25 +95,29 @@ TEST(CommonLine, TakesOnlyLinesOfTheLearntShape) {
     std::string_view read;
   };
   const Case cases[] = {
-      {"lines alike", "\n0x01,0x02,\n0x03,0x04,\n0x05,0x06,\n", " L[1,2,3,4,5,6]"},
-      {"the case of an x", "\n0x01,0x02,\n0X03,0x04,\n", " L[1,2,3,4]"},
-      {"the case of a digit", "\n0x0a,0x02,\n0x0B,0x04,\n", " L[10,2,11,4]"},
-      {"another separator", "\n0x01,0x02,\n0x03;0x04,\n0x05;0x06,\n", " L[1,2] L[3,4,5,6]"},
-      {"another blank", "\n0x01, 0x02,\n0x03,\t0x04,\n", " L[1,2] L[3,4]"},
-      {"line ends of CR LF", "\r\n0x01,0x02,\r\n0x03,0x04,\r\n", " L[1,2,3,4]"},
-      {"a digit that is no digit", "\n0x01,0x02,\n0x0g,0x04,\n", " 1 2 0"},
+      {"lines alike", "\n0x01,0x02,\n0x03,0x04,\n0x05,0x06,\n", " L[01,02,03,04,05,06]"},
+      {"the case of an x", "\n0x01,0x02,\n0X03,0x04,\n", " L[01,02,03,04]"},
+      {"the case of a digit", "\n0x0a,0x02,\n0x0B,0x04,\n", " L[0a,02,0b,04]"},
+      {"another separator", "\n0x01,0x02,\n0x03;0x04,\n0x05;0x06,\n", " L[01,02] L[03,04,05,06]"},
+      {"another blank", "\n0x01, 0x02,\n0x03,\t0x04,\n", " L[01,02] L[03,04]"},
+      {"line ends of CR LF", "\r\n0x01,0x02,\r\n0x03,0x04,\r\n", " L[01,02,03,04]"},
+      {"a digit that is no digit", "\n0x01,0x02,\n0x0g,0x04,\n", " 01 02 00"},
       // The shape learnt from a line may be the start of a longer one: its
       // items are common items all the same, and the rest is read item by
       // item. Near the end of the buffer, where the lines learnt no longer
       // fit, so is everything.
-      {"a shorter line", "\n0x01,0x02,\n0x03,\n0x04,0x05,\n", " L[1,2] L[3,4] 5"},
-      {"a longer line", "\n0x01,0x02,\n0x03,0x04,0x05,\n0x06,0x07,\n", " L[1,2,3,4] 5 6 7"},
-      {"an item of another shape", "\n0x01,0x02,\n0x3,0x04,\n0x05,0x06,\n", " L[1,2] 3 4 L[5,6]"},
+      {"a shorter line", "\n0x01,0x02,\n0x03,\n0x04,0x05,\n", " L[01,02] L[03,04] 05"},
+      {"a longer line", "\n0x01,0x02,\n0x03,0x04,0x05,\n0x06,0x07,\n", " L[01,02,03,04] 05 06 07"},
+      {"an item of another shape", "\n0x01,0x02,\n0x3,0x04,\n0x05,0x06,\n",
+       " L[01,02] 03 04 L[05,06]"},
       // The first line of a file starts with no line end: it is read item
       // by item, and the line after it learnt.
-      {"the first line of a file", "0x01,0x02,\n0x03,0x04,\n0x05,0x06,\n", " 1 2 L[3,4,5,6]"},
-      {"no line end at all", "0x01, 0x02, 0x03, 0x04,", " 1 2 3 4"},
-      {"the data's end", "\n0x01,0x02,\n0x03,0x04};", " L[1,2] 3 4"},
+      {"the first line of a file", "0x01,0x02,\n0x03,0x04,\n0x05,0x06,\n", " 01 02 L[03,04,05,06]"},
+      {"no line end at all", "0x01, 0x02, 0x03, 0x04,", " 01 02 03 04"},
+      {"the data's end", "\n0x01,0x02,\n0x03,0x04};", " L[01,02] 03 04"},
+      // Before any line is learnt, there is no shape to match, not even at
+      // a NUL byte.
+      {"nothing learnt yet", std::string_view("\0\n0x01,\n", 7), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +153,7 @@ TEST(CommonLine, ResumesAfterARefill) {
   }
   EXPECT_EQ(values, [] {
     std::string expected;
-    for (int i = 0; i < 40; ++i) expected += "123";
+    for (int i = 0; i < 40; ++i) expected += "010203";
     return expected;
   }());
   std::size_t lines = 0;

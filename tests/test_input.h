@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "convert.h"
 #include "input.h"
 #include "output.h"
 
@@ -21,6 +22,15 @@ inline std::string rest(Input& input) {
   Input::Cursor in(input);
   return rest(in);
 }
+
+// Each value as two hex digits and a comma: items for the common-line
+// converter that show which value each is.
+constexpr ItemTable<3> kHexItems = [] {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  ItemTable<3> items{};
+  for (std::size_t v = 0; v < items.size(); ++v) items[v] = {kDigits[v >> 4], kDigits[v & 15], ','};
+  return items;
+}();
 
 // An Input that reads through reads, a callable like read_some; reads
 // must outlive the Input.
