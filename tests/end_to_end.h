@@ -84,6 +84,13 @@ class EndToEnd : public testing::Test {
   Ran bitrows(const std::vector<std::string>& args, const RunOptions& options = {}) {
     return run(dir_, kBitrows, args, options);
   }
+  // A new directory inside the test's, for one case of a table.
+  fs::path case_dir() {
+    const fs::path dir = dir_ / std::to_string(++cases_);
+    fs::create_directory(dir);
+    return dir;
+  }
 
   fs::path dir_;
+  int cases_ = 0;
 };

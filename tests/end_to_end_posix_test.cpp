@@ -51,11 +51,9 @@ TEST_F(EndToEnd, AnOutputThatIsTheInputIsRefusedWhateverItIs) {
        {"out.dat"}},
       // clang-format on
   };
-  int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = dir_ / std::to_string(++number);
-    fs::create_directory(dir);
+    const fs::path dir = case_dir();
     fs::permissions(dir, fs::perms::all);  // for the other user
     const fs::path file = dir / c.file;
     const std::string contents = c.program == kIconflip ? icon : list;
@@ -339,11 +337,9 @@ TEST_F(EndToEnd, DescriptorNamesThatLeadToTheInputAreRefused) {
        {.stdin_closed = true}},
       {"out.dat a link to /dev/fd/3", kBitrows, "in.txt", "/dev/fd/3", {"in.txt"}, {}},
   };
-  int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = dir_ / std::to_string(++number);
-    fs::create_directory(dir);
+    const fs::path dir = case_dir();
     const std::string& contents = c.program == kIconflip ? icon : list;
     write_file(dir / c.file, contents);
     if (!c.out_dat_link.empty()) fs::create_symlink(c.out_dat_link, dir / "out.dat");

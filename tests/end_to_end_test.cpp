@@ -313,11 +313,9 @@ TEST_F(EndToEnd, NeitherToolWritesOverItsOwnInput) {
       {"input is ./out.dat", kBitrows, "out.dat", "", {"./out.dat"}},
       {"hard link to out.dat", kBitrows, "out.dat", "list.txt", {"list.txt"}},
   };
-  int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = dir_ / std::to_string(++number);
-    fs::create_directory(dir);
+    const fs::path dir = case_dir();
     const std::string& contents = c.program == kIconflip ? icon : list;
     write_file(dir / c.file, contents);
     if (!c.hard_link.empty()) fs::create_hard_link(dir / c.file, dir / c.hard_link);
