@@ -76,7 +76,7 @@ std::optional<HexValue> Input::scan_next_item() {
 bool Input::learn_line(const char* start, const char* end) {
   // The line's items first, so that the template is kept as it was when
   // the line is not all common items.
-  std::array<std::uint8_t, kMaxLineItems> digits_at;
+  std::array<std::uint16_t, kMaxLineItems> digits_at;
   std::size_t items = 0;
   const char* next = start;
   for (;;) {
@@ -93,7 +93,7 @@ bool Input::learn_line(const char* start, const char* end) {
         items == kMaxLineItems || detail::common_item_at(item) < 0) {
       return false;
     }
-    digits_at[items++] = static_cast<std::uint8_t>(item + 2 - start);
+    digits_at[items++] = static_cast<std::uint16_t>(item + 2 - start);
     next = item + kCommonItemSize;
   }
 
@@ -132,7 +132,7 @@ bool Input::learn_line(const char* start, const char* end) {
     std::memcpy(line.mask.data() + copy * size, line.mask.data(), size);
     std::memcpy(line.expected.data() + copy * size, line.expected.data(), size);
     for (std::size_t i = 0; i < items; ++i) {
-      line.digits_at[copy * items + i] = static_cast<std::uint8_t>(digits_at[i] + copy * size);
+      line.digits_at[copy * items + i] = static_cast<std::uint16_t>(digits_at[i] + copy * size);
     }
   }
   line.size = lines * size;

@@ -31,10 +31,12 @@ inline constexpr std::size_t kReadBufferSize = 1 << 16;
 inline constexpr std::size_t kCommonItemSize = 5;
 
 // A common line, which the line fast path reads in one go: at most this
-// many items and bytes. The line is compared in blocks, SSE2 registers
-// where the compiler targets them and 8-byte words elsewhere.
-inline constexpr std::size_t kMaxLineItems = 64;
-inline constexpr std::size_t kMaxLineSize = 256;
+// many items and bytes. Room for several lines of a file, which then share
+// the cost of one check, at the price of learning more at a time. The line
+// is compared in blocks, SSE2 registers where the compiler targets them
+// and 8-byte words elsewhere.
+inline constexpr std::size_t kMaxLineItems = 128;
+inline constexpr std::size_t kMaxLineSize = 512;
 #ifdef BITMAP_TOOLS_SSE2_LINES
 inline constexpr std::size_t kLineBlock = 16;
 #else
@@ -93,7 +95,7 @@ struct LineTemplate {
   // none past the end of the line.
   alignas(16) std::array<char, kMaxLineSize> mask{};
   alignas(16) std::array<char, kMaxLineSize> expected{};
-  std::array<std::uint8_t, kMaxLineItems> digits_at{};
+  std::array<std::uint16_t, kMaxLineItems> digits_at{};
 };
 
 // Whether the line at p is the template but for its digits; reads all of

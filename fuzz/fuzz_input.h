@@ -27,9 +27,11 @@ static_assert(kGeneralScanOnly < kCommonItemSize, "the fast path must find no it
 // A common line is learnt from a line end, a common item and the white
 // space after it that holds the next line end: at least 7 bytes.
 inline constexpr std::size_t kItemsOnly = 6;
-inline constexpr std::size_t kBufferSizes[] = {kGeneralScanOnly, 5, kItemsOnly, 7, 11, 64, 97, 300};
-// Room for a few common lines at most, or for none.
-inline constexpr std::size_t kSmallOutput = 1000;
+inline constexpr std::size_t kBufferSizes[] = {
+    kGeneralScanOnly, 5, kItemsOnly, 7, 11, 64, 97, 300, 700};
+// Room for a few common lines at most (bitrows's take up to 17 bytes an
+// item), or for none.
+inline constexpr std::size_t kSmallOutput = 3 * kMaxLineItems * 17;
 inline constexpr std::size_t kTinyOutput = 5;
 
 template <typename Outcome>

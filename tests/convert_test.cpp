@@ -88,14 +88,16 @@ TEST(ConvertCommonLine, WritesWhatTheGeneralScanReads) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     const std::string expected = items_by_the_general_scan(text);
-    for (const std::size_t buffer_size : {std::size_t{1} << 16, std::size_t{300}, std::size_t{8}}) {
+    // The most that one common line can take, twice: room for one or two.
+    constexpr std::size_t kLines = 2 * (kMaxLineItems * 4 + 3);
+    for (const std::size_t buffer_size : {std::size_t{1} << 16, kLines, std::size_t{8}}) {
       SCOPED_TRACE(buffer_size);
       std::string written;
       const int lines = convert(text, buffer_size, written);
       EXPECT_EQ(written, expected);
       // The lines are converted whole wherever the output has room: only
       // a buffer too small for any line leaves them all to the items.
-      if (buffer_size >= 300) {
+      if (buffer_size >= kLines) {
         EXPECT_GT(lines, 0);
       } else {
         EXPECT_EQ(lines, 0);
