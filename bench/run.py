@@ -7,10 +7,14 @@ and counts the instructions of single-icon runs.
 Builds the Release programs and io_floor first. io_floor empties the output,
 reads the input and writes as many bytes as the tool's output has, in 1 MiB
 blocks, with no work in between: the cheapest program that does a run's
-I/O. Each tool and io_floor run in turns (tool, floor, tool, floor, ...), N
-pairs after one untimed pair that warms the cache, all writing over the same
-output file, as a user's repeated runs do: emptying a file that the disk is
-still writing costs a wait, and tool and floor then wait alike. The table
+I/O. Each tool and io_floor run in turns, N pairs after one untimed pair
+that warms the cache, all writing over the same output file, as a user's
+repeated runs do: emptying a file that the disk is still writing costs a
+wait. The pairs take turns in their order too (tool, floor, floor, tool,
+tool, floor, ...), so that each program follows itself as often as the
+other: a run that follows the floor, which writes faster, finds more of the
+last output still to be written back and waits the longer for it, which
+strict turns would charge to the tool every time. The table
 gives the medians of wall time and of user and system CPU, the tool's median
 over the floor's, and the peak memory of the untimed run, as GNU time
 (/usr/bin/time) gives it. --cpus pins every run to those processors.
@@ -108,9 +112,13 @@ def bench_tool(command, output_path, input_path, io_floor, cwd, pairs):
     floor_command = [io_floor, input_path, output_path, str(os.path.getsize(output_path))]
     Run(floor_command, cwd)
     tool_runs, floor_runs = [], []
-    for _ in range(pairs):
-        tool_runs.append(Run(command, cwd))
-        floor_runs.append(Run(floor_command, cwd))
+    for pair in range(pairs):
+        if pair % 2 == 0:
+            tool_runs.append(Run(command, cwd))
+            floor_runs.append(Run(floor_command, cwd))
+        else:
+            floor_runs.append(Run(floor_command, cwd))
+            tool_runs.append(Run(command, cwd))
     return tool_runs, floor_runs, peak
 
 
