@@ -1,5 +1,5 @@
 // Both tools' fastest path: a common line of the input converted straight
-// into the output's items, one table load and one store a value.
+// into the output's items, two table loads and one store a value.
 #pragma once
 
 #include <array>
@@ -35,10 +35,10 @@ template <std::size_t Size, std::size_t N>
   // may be 0x100, which takes item 0 for the time being.
   char* p = out.room_for(count * (Size + 1) + N);
   if (p == nullptr) return false;
-  unsigned values = 0;
+  unsigned all_values = 0;  // or-ed together: over 0xff when any is
   const auto put = [&](std::size_t i) {
     const unsigned value = line->value(i);
-    values |= value;
+    all_values |= value;
     std::memcpy(p, items[value & 0xffU].data(), N);
     p += Size;
   };
@@ -59,7 +59,7 @@ template <std::size_t Size, std::size_t N>
       }
     }
   }
-  if (values > 0xffU) return false;
+  if (all_values > 0xffU) return false;
   in.skip(*line);
   out.advance_to(p);
   on_line = now_on_line;

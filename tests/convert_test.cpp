@@ -56,6 +56,8 @@ int convert(std::string_view text, std::size_t buffer_size, std::string& written
   return lines;
 }
 
+// Lines of items as an XBM file has them, each starting with a line end,
+// with blank after every item but a line's last; values of every kind.
 std::string lines_of(int lines, int items, std::string_view blank = " ") {
   std::string text;
   for (int line = 0; line < lines; ++line) {
