@@ -33,6 +33,9 @@ inline constexpr std::size_t kBufferSizes[] = {
 // item), or for none.
 inline constexpr std::size_t kSmallOutput = 3 * kMaxLineItems * 17;
 inline constexpr std::size_t kTinyOutput = 5;
+// No input byte makes more output than this: bitrows's "1" at the end of
+// the input becomes 16 digits.
+inline constexpr std::size_t kMostOutputPerByte = 20;
 
 template <typename Outcome>
 struct Converted {
@@ -62,7 +65,7 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string from_memory;
   Input memory_input(text);
-  Output memory_output(from_memory, std::max<std::size_t>(kSmallOutput, 20 * size));
+  Output memory_output(from_memory, std::max(kSmallOutput, kMostOutputPerByte * size));
   const auto outcome = convert(memory_input, memory_output);
   if (!memory_output.flush()) std::abort();
   const Converted<decltype(outcome)> converted{outcome, from_memory};
