@@ -4,21 +4,22 @@
 #include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  fail_at_limits();
+  if (!set_up_process()) return 1;
   const std::span<char*> args = arguments(argc, argv);
   if (args.empty()) fail("usage: bitrows HEX-LIST-FILE\n");
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.
-  const std::optional<RunFiles> files = open_run_files(args[0], "out.dat");
-  if (!files) fail("No way!");
+  const RunFiles files = open_run_files(args[0], "out.dat");
+  if (!files.opened()) fail("No way!", files.input_id);
 
-  Input hex_list(files->input);
-  Output rows(files->output);
+  Input hex_list(files.input);
+  Output rows(files.output);
   const RowsOutcome outcome = hex_list_to_rows(hex_list, rows);
-  close_descriptor(files->input);
-  const bool written = rows.close();
+  const bool written = close_run_files(files, hex_list, rows);
 
-  if (outcome == RowsOutcome::not_32_bit) fail("Sorry, this is not a 32-bit number\n");
-  if (outcome != RowsOutcome::converted || !written) fail("No way!");
+  if (outcome == RowsOutcome::not_32_bit) {
+    fail("Sorry, this is not a 32-bit number\n", files.input_id);
+  }
+  if (outcome != RowsOutcome::converted || !written) fail("No way!", files.input_id);
   return 0;
 }

@@ -13,6 +13,7 @@ struct FreeBuffer {
 using Buffer = std::unique_ptr<char[], FreeBuffer>;
 
 // size bytes, left uninitialized: a run that converts one icon should not
-// pay for clearing a megabyte. Ends the run with "No way!" when there is
-// no memory for them.
-Buffer allocate_buffer(std::size_t size);
+// pay for clearing a megabyte. Empty when there is no memory for them.
+inline Buffer allocate_buffer(std::size_t size) {
+  return Buffer(static_cast<char*>(std::malloc(size)));
+}

@@ -1,27 +1,21 @@
 #include "failure.h"
 
 #include <cstdlib>
-#include <optional>
-
-#include "buffer.h"
 
 namespace {
 
-std::optional<FileId> input_file;
+// A message into the input's own file would become part of it. Only a
+// regular file keeps what is written to it, and one whose identity cannot
+// be read may be the input.
+bool may_be_input(int descriptor, const std::optional<FileId>& input) {
+  if (!input || !input->regular) return false;
+  const std::optional<FileId> file = file_id(descriptor);
+  return !file || *file == *input;
+}
 
 }  // namespace
 
-void fail(std::string_view message) {
-  if (!input_file || file_id(kStandardOutput) != input_file) write_all(kStandardOutput, message);
+void fail(std::string_view message, const std::optional<FileId>& input) {
+  if (!may_be_input(kStandardOutput, input)) write_all(kStandardOutput, message);
   std::exit(1);
-}
-
-void fail_at_limits() { let_failed_writes_return(); }
-
-void keep_messages_out_of(const FileId& input) { input_file = input; }
-
-Buffer allocate_buffer(std::size_t size) {
-  Buffer buffer(static_cast<char*>(std::malloc(size)));
-  if (!buffer) fail("No way!");
-  return buffer;
 }

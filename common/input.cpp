@@ -9,6 +9,13 @@
 
 namespace {
 
+// What an Input without a buffer reads: the padding alone.
+constexpr auto kNothing = [] {
+  std::array<char, kInputPadding> padding{};
+  for (char& byte : padding) byte = 'f';
+  return padding;
+}();
+
 constexpr auto kAllBits = [] {
   std::array<char, kMaxLineSize> bits{};
   for (char& byte : bits) byte = static_cast<char>(0xff);
@@ -34,8 +41,13 @@ Input::Input(ReadFunction read, void* source, std::size_t buffer_size)
       source_(source),
       buffer_(allocate_buffer(buffer_size + kInputPadding)),
       buffer_size_(buffer_size),
-      pos_(buffer_.get()),
-      end_(pos_) {
+      pos_(buffer_ ? buffer_.get() : kNothing.data()),
+      end_(pos_),
+      failed_(!buffer_) {
+  if (!buffer_) {
+    read_ = nullptr;
+    return;
+  }
   pad_after(0);
 }
 
@@ -46,9 +58,12 @@ Input::Input(int descriptor) : Input(read_descriptor, nullptr) {
 
 Input::Input(std::string_view text)
     : buffer_(allocate_buffer(text.size() + kInputPadding)),
-      pos_(buffer_.get()),
-      end_(pos_ + text.size()) {
+      pos_(buffer_ ? buffer_.get() : kNothing.data()),
+      end_(pos_),
+      failed_(!buffer_) {
+  if (!buffer_) return;
   std::copy(text.begin(), text.end(), buffer_.get());
+  end_ = pos_ + text.size();
   pad_after(text.size());
 }
 

@@ -156,7 +156,8 @@ using ReadFunction = std::ptrdiff_t (*)(void* source, char* buffer, std::size_t 
 // brings, so a scan never waits for more than it needs: input from a pipe
 // or a terminal is converted as it arrives. A read error reads as the end
 // of the input and is remembered in failed(). The buffer is the only
-// memory the input takes, whatever its size.
+// memory the input takes, whatever its size; without memory for it, an
+// Input reads as empty and failed.
 //
 // After the characters still to be read, the buffer always holds
 // kInputPadding more bytes, all 'f'. That is no white space, so a scan for
@@ -175,6 +176,8 @@ class Input {
   Input& operator=(const Input&) = delete;
 
   bool failed() const { return failed_; }
+  // How many bytes have been read into the buffer but not yet taken.
+  std::size_t unread() const { return static_cast<std::size_t>(end_ - pos_); }
 
   // Reads the Input with one character of lookahead. It keeps its own copy
   // of the read position, which the compiler can hold in a register for a

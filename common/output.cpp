@@ -15,7 +15,8 @@ Output::Output(WriteFunction write, void* sink, std::size_t buffer_size)
       sink_(sink),
       buffer_(allocate_buffer(buffer_size)),
       pos_(buffer_.get()),
-      end_(pos_ + buffer_size) {}
+      end_(buffer_ ? pos_ + buffer_size : pos_),
+      failed_(!buffer_) {}
 
 Output::Output(int descriptor) : Output(write_descriptor, nullptr) {
   descriptor_ = descriptor;
@@ -26,14 +27,6 @@ bool Output::flush() {
   write({buffer_.get(), static_cast<std::size_t>(pos_ - buffer_.get())});
   pos_ = buffer_.get();
   return !failed_;
-}
-
-bool Output::close() {
-  const bool flushed = flush();
-  if (descriptor_ < 0) return flushed;
-  const bool closed = close_descriptor(descriptor_);
-  descriptor_ = -1;
-  return flushed && closed;
 }
 
 bool Output::put_through(std::string_view bytes) {

@@ -20,12 +20,13 @@ using WriteFunction = bool (*)(void* sink, std::string_view bytes);
 // Collects output in a buffer and hands it on in large writes: to a file
 // descriptor, to a string held in memory, or to any sink. Once a write has
 // failed, nothing more is written and every put returns false, so that a
-// conversion can stop at once.
+// conversion can stop at once; without memory for its buffer, an Output
+// has failed from the start.
 class Output {
  public:
   // sink must outlive the Output.
   Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize);
-  // Writes to an open file descriptor, which close() closes.
+  // Writes to an open file descriptor.
   explicit Output(int descriptor);
   // Defined here, so that only a program that writes to memory carries the
   // string's code.
@@ -106,9 +107,6 @@ class Output {
   bool put(std::string_view bytes) { return Cursor(*this).put(bytes); }
   // Hands on all that is buffered. False once any write has failed.
   bool flush();
-  // Flushes, and closes the descriptor if there is one. False when any of
-  // the output was lost.
-  bool close();
 
  private:
   bool put_through(std::string_view bytes);

@@ -8,39 +8,84 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <iterator>
 
 #include "platform.h"
 
 namespace {
 
+// A terminal or a socket: what is written to it is never read back.
+bool is_stream(const struct stat& file) { return S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode); }
+
 FileId id_of(const struct stat& file) {
-  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
+          S_ISREG(file.st_mode)};
 }
 
-// Whether path begins with prefix; read without measuring path, which may
-// be long.
-bool starts_with(const char* path, std::string_view prefix) {
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (path[i] != prefix[i]) return false;
-  }
-  return true;
-}
-
-// The decimal number that text is, if it is one that fits an int.
-std::optional<int> descriptor_number(const char* text) {
+// The decimal number that name is, as the system writes descriptor
+// numbers: no sign, no leading zero, and fitting an int.
+std::optional<int> descriptor_number(std::string_view name) {
+  if (name.empty() || name.size() > 9 || (name[0] == '0' && name.size() > 1)) return std::nullopt;
   int number = 0;
-  int digits = 0;
-  for (; *text != 0; ++text, ++digits) {
-    if (*text < '0' || *text > '9' || digits == 9) return std::nullopt;
-    number = number * 10 + (*text - '0');
+  for (const char digit : name) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    number = number * 10 + (digit - '0');
   }
-  if (digits == 0) return std::nullopt;
   return number;
 }
+
+// The names that the shell and awk take for open descriptors, as written;
+// on a system without /proc the only ones.
+std::optional<int> literal_descriptor(std::string_view path) {
+  constexpr std::string_view kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  for (int descriptor = 0; descriptor < 3; ++descriptor) {
+    if (path == kStandard[descriptor]) return descriptor;
+  }
+  constexpr std::string_view kNumbered = "/dev/fd/";
+  if (!path.starts_with(kNumbered)) return std::nullopt;
+  return descriptor_number(path.substr(kNumbered.size()));
+}
+
+// Whether dir is a directory of the process's own descriptors, whose
+// entries are the descriptors themselves: /dev/fd, /proc/self/fd (also as
+// /proc/PID/fd) or /proc/thread-self/fd, by whatever name.
+bool is_descriptor_directory(const char* dir) {
+  struct stat found {};
+  if (stat(dir, &found) != 0 || !S_ISDIR(found.st_mode)) return false;
+  for (const char* descriptors : {"/dev/fd", "/proc/self/fd", "/proc/thread-self/fd"}) {
+    struct stat known {};
+    if (stat(descriptors, &known) == 0 && known.st_dev == found.st_dev &&
+        known.st_ino == found.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A name of at most PATH_MAX bytes, split into its directory and its last
+// component.
+struct PathName {
+  std::array<char, PATH_MAX> path{};
+  std::array<char, PATH_MAX> dir{};
+  std::string_view last;
+
+  // False when the name is too long for the system to take.
+  bool set(std::string_view to) {
+    if (to.size() >= path.size()) return false;
+    std::copy(to.begin(), to.end(), path.begin());
+    path[to.size()] = 0;
+    const std::size_t slash = to.rfind('/');
+    const std::string_view directory =
+        slash == std::string_view::npos ? "." : to.substr(0, std::max<std::size_t>(slash, 1));
+    std::copy(directory.begin(), directory.end(), dir.begin());
+    dir[directory.size()] = 0;
+    last = slash == std::string_view::npos ? to : to.substr(slash + 1);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -50,40 +95,71 @@ std::span<char*> arguments(int argc, char* argv[]) {
 
 FoundFile find_file(const char* path) {
   struct stat file {};
-  const std::optional<int> descriptor = named_descriptor(path);
-  if (descriptor ? fstat(*descriptor, &file) == 0 : stat(path, &file) == 0) {
+  if (stat(path, &file) == 0) {
+    if (is_stream(file)) return {FoundFile::Kind::stream, {}};
     return {FoundFile::Kind::file, id_of(file)};
   }
-  const bool none = descriptor ? errno == EBADF : errno == ENOENT || errno == ENOTDIR;
+  const bool none = errno == ENOENT || errno == ENOTDIR;
   return {none ? FoundFile::Kind::none : FoundFile::Kind::unknown, {}};
 }
 
 std::optional<FileId> file_id(int descriptor) {
   struct stat file {};
   if (fstat(descriptor, &file) != 0) return std::nullopt;
+  if (is_stream(file)) return FileId{UINT64_MAX, static_cast<std::uint64_t>(descriptor), false};
   return id_of(file);
 }
 
-// The names that the shell and awk take for open descriptors.
-std::optional<int> named_descriptor(const char* path) {
-  constexpr std::string_view kDevices = "/dev/";
-  constexpr std::string_view kStandard[] = {"stdin", "stdout", "stderr"};
-  constexpr std::string_view kNumbered[] = {"/dev/fd/", "/proc/self/fd/"};
-  for (int descriptor = 0; descriptor < 3; ++descriptor) {
-    const std::string_view name = kStandard[descriptor];
-    if (starts_with(path, kDevices) && starts_with(path + kDevices.size(), name) &&
-        path[kDevices.size() + name.size()] == 0) {
-      return descriptor;
-    }
+// Every directory on the way is left to the system; only the last
+// component is followed here, link by link, up to an entry of a descriptor
+// directory, which is the descriptor itself and is not followed. So
+// /dev//stdout, /dev/./stdout, /proc/self/fd//1, /proc/thread-self/fd/1 and
+// a link to /dev/stdout all stand for descriptor 1, while /dev/stdout/ (a
+// trailing slash asks for a directory) stands for none.
+DescriptorName descriptor_named(const char* path) {
+  if (const std::optional<int> literal = literal_descriptor(path)) {
+    return {DescriptorName::Kind::descriptor, *literal};
   }
-  const auto* const numbered =
-      std::find_if(std::begin(kNumbered), std::end(kNumbered),
-                   [path](auto prefix) { return starts_with(path, prefix); });
-  if (numbered == std::end(kNumbered)) return std::nullopt;
-  return descriptor_number(path + numbered->size());
+  constexpr int kMostLinks = 40;  // as Linux follows before it says ELOOP
+  PathName name;
+  if (!name.set(path)) return {DescriptorName::Kind::none, -1};
+  for (int links = 0; links <= kMostLinks; ++links) {
+    if (const std::optional<int> number = descriptor_number(name.last)) {
+      if (is_descriptor_directory(name.dir.data())) {
+        return {DescriptorName::Kind::descriptor, *number};
+      }
+    }
+    struct stat file {};
+    if (name.last.empty() || lstat(name.path.data(), &file) != 0 || !S_ISLNK(file.st_mode)) {
+      return {DescriptorName::Kind::none, -1};
+    }
+    std::array<char, PATH_MAX> target{};
+    const ssize_t size = readlink(name.path.data(), target.data(), target.size());
+    if (size < 0) return {DescriptorName::Kind::none, -1};
+    // A target that fills the buffer may have been cut.
+    if (static_cast<std::size_t>(size) == target.size()) return {DescriptorName::Kind::unknown, -1};
+    const std::string_view link(target.data(), static_cast<std::size_t>(size));
+    std::array<char, PATH_MAX> joined{};
+    std::string_view next = link;
+    if (!link.starts_with('/')) {
+      const std::string_view dir(name.dir.data());
+      if (dir.size() + 1 + link.size() > joined.size()) return {DescriptorName::Kind::unknown, -1};
+      std::copy(dir.begin(), dir.end(), joined.begin());
+      joined[dir.size()] = '/';
+      std::copy(link.begin(), link.end(),
+                joined.begin() + static_cast<std::ptrdiff_t>(dir.size()) + 1);
+      next = {joined.data(), dir.size() + 1 + link.size()};
+    }
+    if (!name.set(next)) return {DescriptorName::Kind::unknown, -1};
+  }
+  return {DescriptorName::Kind::none, -1};  // the system refuses so many links too
 }
 
 int duplicate_descriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
+
+void move_back(int descriptor, std::size_t count) {
+  if (count > 0) lseek(descriptor, -static_cast<off_t>(count), SEEK_CUR);
+}
 
 int open_input(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
 
@@ -114,7 +190,13 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
-void let_failed_writes_return() {
+bool set_up_process() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: this one.
+    if (open("/dev/null", O_RDWR) != descriptor) return false;
+  }
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  return true;
 }

@@ -78,17 +78,40 @@ std::wstring wide_of(std::string_view name) {
   return wide;
 }
 
-bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+// Whether name begins with prefix, in either case.
+bool begins_with(std::wstring_view name, std::wstring_view prefix) {
+  return name.size() >= prefix.size() && _wcsnicmp(name.data(), prefix.data(), prefix.size()) == 0;
+}
 
-// \\.\pipe\NAME, \\?\pipe\NAME or \\HOST\pipe\NAME: a named pipe, to which
-// opening the name connects. Such a name is never looked up.
-bool names_pipe(std::wstring_view name) {
-  if (name.size() < 2 || !is_separator(name[0]) || !is_separator(name[1])) return false;
-  name.remove_prefix(2);
-  const std::size_t host_end = name.find_first_of(L"\\/");
-  if (host_end == 0 || host_end == std::wstring_view::npos) return false;
-  name.remove_prefix(host_end + 1);
-  return name.size() > 5 && _wcsnicmp(name.data(), L"pipe", 4) == 0 && is_separator(name[4]);
+enum class PipeName { no, yes, maybe };
+
+// Whether opening the name connects to a named pipe, under every spelling
+// Windows takes: \\.\pipe\NAME, \\HOST\pipe\NAME and
+// \\?\GLOBALROOT\Device\NamedPipe\NAME, with either slash, with . and
+// .. and doubled separators, as Windows resolves them (GetFullPathNameW);
+// \\?\pipe\NAME as written, since Windows passes \\?\ names on
+// unchanged. maybe for a name that cannot be resolved, or one that reaches
+// into the device tree (GLOBALROOT) somewhere else.
+PipeName names_pipe(const std::wstring& name) {
+  if (name.empty()) return PipeName::no;
+  std::wstring full = name;
+  if (!begins_with(name, L"\\\\?\\")) {
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return PipeName::maybe;
+    full.assign(size, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return PipeName::maybe;
+    full.resize(length);
+  }
+  const std::size_t host_end = full.find(L'\\', 2);
+  if (!begins_with(full, L"\\\\") || host_end == std::wstring::npos || host_end == 2) {
+    return PipeName::no;
+  }
+  const std::wstring_view after_host = std::wstring_view(full).substr(host_end + 1);
+  for (const std::wstring_view pipes : {L"pipe\\", L"GLOBALROOT\\Device\\NamedPipe\\"}) {
+    if (begins_with(after_host, pipes) && after_host.size() > pipes.size()) return PipeName::yes;
+  }
+  return begins_with(after_host, L"GLOBALROOT\\") ? PipeName::maybe : PipeName::no;
 }
 
 // A disk file is known by its volume and its index there.
@@ -98,7 +121,7 @@ std::optional<FileId> disk_file_id(HANDLE handle) {
     return std::nullopt;
   }
   return FileId{info.dwVolumeSerialNumber,
-                static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow};
+                static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true};
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -106,7 +129,7 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // Opens a name with the wide API and hands the handle to the C runtime.
 int open_descriptor(const char* path, DWORD access, DWORD creation, int mode) {
   const std::wstring name = wide_of(path);
-  if (names_pipe(name)) creation = OPEN_EXISTING;
+  if (names_pipe(name) != PipeName::no) creation = OPEN_EXISTING;
   const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, creation,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return -1;
@@ -135,7 +158,15 @@ std::span<char*> arguments(int, char*[]) {
 
 FoundFile find_file(const char* path) {
   const std::wstring name = wide_of(path);
-  if (names_pipe(name)) return {FoundFile::Kind::stream, {}};
+  // Looking a pipe up would take its connection.
+  switch (names_pipe(name)) {
+    case PipeName::yes:
+      return {FoundFile::Kind::stream, {}};
+    case PipeName::maybe:
+      return {FoundFile::Kind::unknown, {}};
+    case PipeName::no:
+      break;
+  }
   // Opened for no access at all, which any existing file allows; backup
   // semantics let a directory be opened too.
   const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
@@ -159,14 +190,19 @@ std::optional<FileId> file_id(int descriptor) {
   // Anything but a disk file (the console, a pipe, NUL) has no index and
   // is never emptied, so each open one counts as a file of its own.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return FileId{UINT64_MAX, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle))};
+    return FileId{UINT64_MAX, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)),
+                  false};
   }
   return disk_file_id(handle);
 }
 
-std::optional<int> named_descriptor(const char*) { return std::nullopt; }
+DescriptorName descriptor_named(const char*) { return {DescriptorName::Kind::none, -1}; }
 
 int duplicate_descriptor(int descriptor) { return _dup(descriptor); }
+
+void move_back(int descriptor, std::size_t count) {
+  if (count > 0) _lseeki64(descriptor, -static_cast<long long>(count), SEEK_CUR);
+}
 
 int open_input(const char* path) {
   return open_descriptor(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY);
@@ -184,8 +220,14 @@ bool empty_if_regular(int descriptor) {
 
 bool close_descriptor(int descriptor) { return _close(descriptor) == 0; }
 
+// A pipe whose writer has closed its end (ERROR_BROKEN_PIPE, which the C
+// runtime reads as the end) or whose server has disconnected it
+// (ERROR_PIPE_NOT_CONNECTED, which it takes for an error) has ended alike.
 std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size) {
-  return _read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  const int got =
+      _read(descriptor, buffer, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+  if (got < 0 && _doserrno == ERROR_PIPE_NOT_CONNECTED) return 0;
+  return got;
 }
 
 // In text mode the count that _write returns is of the bytes given, before
@@ -200,5 +242,6 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
-// Windows has neither SIGXFSZ nor SIGPIPE: such writes fail already.
-void let_failed_writes_return() {}
+// Windows has neither SIGXFSZ nor SIGPIPE: such writes fail already. A
+// standard handle that is missing is no descriptor a file can take.
+bool set_up_process() { return true; }

@@ -20,6 +20,7 @@ std::span<char*> arguments(int argc, char* argv[]);
 struct FileId {
   std::uint64_t volume;
   std::uint64_t index;
+  bool regular;  // a regular file on a disk, whose bytes stay where they are written
   bool operator==(const FileId&) const = default;
 };
 
@@ -29,23 +30,35 @@ struct FoundFile {
     file,     // a file, known by id
     none,     // no such file or directory
     unknown,  // there may be a file, but it cannot be looked up
-    stream,   // a pipe that opening would connect to: never a file of the run
+    stream,   // a terminal, socket or pipe that is never a file of the run
   };
   Kind kind;
   FileId id;  // for a file only
 };
 FoundFile find_file(const char* path);
 // The file that an open descriptor reads or writes; empty when it cannot
-// be told. Anything but a file with an identity of its own (a Windows pipe
-// or console) counts as a file of its own for each descriptor.
+// be told. A terminal, a socket, or a Windows pipe or console counts as a
+// file of its own for each descriptor: what is written to it is never
+// read back from it.
 std::optional<FileId> file_id(int descriptor);
 
-// The descriptor that a name such as /dev/stdout or /dev/fd/3 stands for,
-// where the platform has such names; empty for any other name.
-std::optional<int> named_descriptor(const char* path);
+// Whether a name stands for one of the process's open descriptors, such
+// as /dev/stdout, /dev/fd/3, or a link to either, where the platform has
+// such names: found as the system resolves the name, whatever its
+// spelling. unknown when the name cannot be resolved far enough to tell.
+struct DescriptorName {
+  enum class Kind { none, descriptor, unknown };
+  Kind kind;
+  int descriptor;  // for a descriptor only
+};
+DescriptorName descriptor_named(const char* path);
 // A second descriptor for the open file of descriptor, which shares its
 // mode and position; -1 when descriptor is not open.
 int duplicate_descriptor(int descriptor);
+// Moves the shared position of a seekable descriptor count bytes back,
+// so that whoever reads it next starts there; nothing for a pipe or a
+// terminal.
+void move_back(int descriptor, std::size_t count);
 
 // Opens path for reading, every byte as it is (no line-end or end-of-file
 // translation); -1 when it cannot be opened.
@@ -67,7 +80,9 @@ std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size);
 bool write_all(int descriptor, std::string_view bytes);
 inline constexpr int kStandardOutput = 1;
 
-// A write past the file-size limit, or into a pipe that nobody reads any
-// more, fails like any other write instead of ending the process by a
-// signal.
-void let_failed_writes_return();
+// Readies the process for a run, its first step: descriptors 0, 1 and 2
+// are open (on the null device, where they were closed), so that no file
+// of the run becomes standard output; and a write past the file-size
+// limit, or into a pipe that nobody reads any more, fails like any other
+// write instead of ending the process by a signal. False when it cannot.
+bool set_up_process();

@@ -4,21 +4,20 @@
 #include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  fail_at_limits();
+  if (!set_up_process()) return 1;
   const std::span<char*> args = arguments(argc, argv);
   if (args.size() < 2) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
   // Both files are opened before anything is checked, so a refused image
   // still leaves an empty byte list behind.
-  const std::optional<RunFiles> files = open_run_files(args[0], args[1]);
-  if (!files) fail("No way!");
+  const RunFiles files = open_run_files(args[0], args[1]);
+  if (!files.opened()) fail("No way!", files.input_id);
 
-  Input xbm(files->input);
-  Output byte_list(files->output);
+  Input xbm(files.input);
+  Output byte_list(files.output);
   const XbmOutcome outcome = xbm_to_byte_list(xbm, byte_list);
-  close_descriptor(files->input);
-  const bool written = byte_list.close();
+  const bool written = close_run_files(files, xbm, byte_list);
 
-  if (outcome == XbmOutcome::not_48x48) fail("Sorry, this is not a 48x48 XBM\n");
-  if (outcome != XbmOutcome::converted || !written) fail("No way!");
+  if (outcome == XbmOutcome::not_48x48) fail("Sorry, this is not a 48x48 XBM\n", files.input_id);
+  if (outcome != XbmOutcome::converted || !written) fail("No way!", files.input_id);
   return 0;
 }

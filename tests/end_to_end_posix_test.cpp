@@ -1,7 +1,14 @@
 // End-to-end tests that need what only POSIX has: symbolic links, FIFOs,
 // pipes, devices, the umask, resource limits and other users.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 
 #include "end_to_end.h"
 
@@ -12,6 +19,17 @@ struct Tool {
   std::vector<std::string> args;
   std::string output;  // for bitrows always out.dat
 };
+
+// All that the descriptor has ready to be read, without waiting for more.
+std::string read_ready(int descriptor) {
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got; (got = read(descriptor, chunk, sizeof chunk)) > 0;) {
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
 
 // Each tool run on input, writing to output.
 std::vector<Tool> both_tools(const std::string& xbm, const std::string& list,
@@ -262,17 +280,60 @@ TEST_F(EndToEnd, UnreadableInputIsReported) {
 namespace {
 
 // As the shell and awk take them, names of open descriptors are the
-// descriptors as they stand: `iconflip in.xbm /dev/stdout >> log.txt`
-// appends the byte list to the log.
-TEST_F(EndToEnd, NamesOfOpenDescriptorsAreWrittenAsTheyStand) {
+// descriptors as they stand, by whatever spelling or link the name leads
+// to them: `iconflip in.xbm /dev//stdout >> log.txt` appends the byte list
+// to the log.
+TEST_F(EndToEnd, EverySpellingOfADescriptorIsWrittenAsItStands) {
   write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
-  for (const std::string output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-    SCOPED_TRACE(output);
+  write_file(dir_ / "in.txt", "1,2,");
+  const std::string byte_list = "0x80,0x40,";
+  const std::string rows = "00000000000000010000000000000010";
+  const struct {
+    std::string name;
+    std::string program;
+    std::string output;     // for bitrows: what out.dat links to
+    std::optional<int> fd;  // the descriptor that appends to log.txt, standard output if none
+  } cases[] = {
+      {"/dev/stdout", kIconflip, "/dev/stdout", {}},
+      {"/dev/fd/1", kIconflip, "/dev/fd/1", {}},
+      {"/proc/self/fd/1", kIconflip, "/proc/self/fd/1", {}},
+      {"a doubled slash", kIconflip, "/dev//stdout", {}},
+      {"a dot", kIconflip, "/dev/./stdout", {}},
+      {"a dot-dot", kIconflip, "/dev/../dev/stdout", {}},
+      {"a doubled slash before the number", kIconflip, "/proc/self/fd//1", {}},
+      {"the thread's descriptors", kIconflip, "/proc/thread-self/fd/1", {}},
+      {"a link to /dev/stdout", kIconflip, "link-to-stdout", {}},
+      {"a link to that link", kIconflip, "link-to-link", {}},
+      {"/dev/stderr", kIconflip, "/dev/stderr", 2},
+      {"one digit, the highest", kIconflip, "/dev/fd/9", 9},
+      {"two digits", kIconflip, "/dev/fd/12", 12},
+      {"two digits, by /proc", kIconflip, "/proc/self/fd/10", 10},
+      {"out.dat a link to /dev/stdout", kBitrows, "/dev/stdout", {}},
+      {"out.dat a link to /proc/self/fd/1", kBitrows, "/proc/self/fd/1", {}},
+      {"out.dat a link to /dev/fd/11", kBitrows, "/dev/fd/11", 11},
+  };
+  fs::create_symlink("/dev/stdout", dir_ / "link-to-stdout");
+  fs::create_symlink("link-to-stdout", dir_ / "link-to-link");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     write_file(dir_ / "log.txt", "earlier lines\n");
-    const Ran result = iconflip({"in.xbm", output}, {.stdout_to = "log.txt"});
+    RunOptions options{.stdout_to = "log.txt"};
+    if (c.fd) {
+      options.stdout_to.reset();
+      options.append = Redirect{*c.fd, "log.txt"};
+    }
+    std::vector<std::string> args = {"in.xbm", c.output};
+    if (c.program == kBitrows) {
+      fs::remove(dir_ / "out.dat");
+      fs::create_symlink(c.output, dir_ / "out.dat");
+      args = {"in.txt"};
+    }
+    const Ran result = run(dir_, c.program, args, options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(read_file(dir_ / "log.txt"), "earlier lines\n0x80,0x40,");
+    EXPECT_EQ(read_file(dir_ / "log.txt"),
+              "earlier lines\n" + (c.program == kIconflip ? byte_list : rows));
   }
+
   // Read-write, not appending: written at the descriptor's position, the
   // start, and nothing after what is written is lost.
   write_file(dir_ / "log.txt", "0123456789abcdef");
@@ -280,12 +341,184 @@ TEST_F(EndToEnd, NamesOfOpenDescriptorsAreWrittenAsTheyStand) {
                 .status,
             0);
   EXPECT_EQ(read_file(dir_ / "log.txt"), "0x80,0x40,abcdef");
+}
 
-  // An input so named is read from where its descriptor stands.
-  const std::string icon = header_then("{0x03};");
-  write_file(dir_ / "stdin.xbm", icon);
-  EXPECT_EQ(iconflip({"/dev/stdin", "out.txt"}, {.stdin_from = "stdin.xbm"}).status, 0);
-  EXPECT_EQ(read_file(dir_ / "out.txt"), "0xc0,");
+// Names that look like a descriptor's but lead to none are opened as the
+// system opens them, which fails for these: nothing is written to standard
+// output but the message.
+TEST_F(EndToEnd, NamesThatLeadToNoDescriptorAreNotOne) {
+  write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
+  for (const std::string output :
+       {"/dev/fd/03", "/dev/fd/", "/dev/fd/x", "/dev/fd/1/", "/dev/stdout/", "/dev/stdoutx/",
+        "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999"}) {
+    SCOPED_TRACE(output);
+    write_file(dir_ / "log.txt", "earlier lines\n");
+    const Ran result = iconflip({"in.xbm", output}, {.stdout_to = "log.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(dir_ / "log.txt"), "earlier lines\nNo way!");
+  }
+
+  // An input named for a descriptor that is not open is no file at all: the
+  // output is emptied, as for a missing input.
+  write_file(dir_ / "out.txt", "old contents");
+  const Ran missing = iconflip({"/dev/fd/7", "out.txt"});
+  EXPECT_EQ(missing.out, kNoWay);
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(read_file(dir_ / "out.txt"), "");
+}
+
+// `{ bitrows /dev/stdin; cat; } < file`: a shared input is read from where
+// its descriptor stands and left just past the last byte the run took, so
+// that the next reader starts there.
+TEST_F(EndToEnd, ASharedInputIsLeftJustPastTheData) {
+  const std::string before = "skipped by an earlier reader\n";
+  const struct {
+    std::string program;
+    std::string input;  // how the program names its input
+    std::string data;
+    std::string rest;
+    std::string written;
+  } cases[] = {
+      {kBitrows, "/dev/stdin", "0x01,0x02,\n ", "zz and what follows\n",
+       "00000000000000010000000000000010"},
+      {kBitrows, "/dev/fd/0", "0x01,\n", "z\n", "0000000000000001"},
+      {kBitrows, "/proc/self/fd/0", repeated("0x01,0x02,0x03,0x04,0x05,0x06,\n", 5000),
+       "the rest\n", ""},
+      {kIconflip, "/dev/stdin", header_then("{0x01,0x02}"), ";\nthe rest\n", "0x80,0x40,"},
+      {kIconflip, "/dev/stdin", "#define w 47\n#define h 48", "\n{0x01};\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input + " " + c.data.substr(0, 20));
+    const fs::path dir = case_dir();
+    write_file(dir / "input", before + c.data + c.rest);
+    const int shared = open((dir / "input").c_str(), O_RDONLY);
+    ASSERT_GE(shared, 0);
+    ASSERT_EQ(read(shared, std::vector<char>(before.size()).data(), before.size()),
+              static_cast<ssize_t>(before.size()));
+    std::vector<std::string> args = {c.input};
+    if (c.program == kIconflip) args.push_back("out.dat");
+    run(dir, c.program, args, {.stdin_shared = shared});
+    std::string rest(c.rest.size() + 1, '\0');
+    rest.resize(static_cast<std::size_t>(read(shared, rest.data(), rest.size())));
+    close(shared);
+    EXPECT_EQ(rest, c.rest);
+    if (!c.written.empty()) {
+      EXPECT_EQ(read_file(dir / "out.dat"), c.written);
+    }
+  }
+}
+
+// A terminal is no file of the run: its messages reach it even when it is
+// the input as well, and it may be both the input and the output.
+TEST_F(EndToEnd, ATerminalAsInputAndOutputGetsEveryMessage) {
+  const struct {
+    std::string_view name;
+    std::string program;
+    std::vector<std::string> args;
+    std::string typed;
+    int status;
+    std::string shown;
+  } cases[] = {
+      {"a number too wide",
+       kBitrows,
+       {"/dev/stdin"},
+       "123456789 \x04",
+       1,
+       "Sorry, this is not a 32-bit number\n"},
+      {"an icon 47 wide",
+       kIconflip,
+       {"/dev/stdin", "out.txt"},
+       "#define w 47\n#define h 48\n",
+       1,
+       "Sorry, this is not a 48x48 XBM\n"},
+      {"no such file", kIconflip, {"missing.xbm", "/dev/stdout"}, "", 1, "No way!"},
+      {"converted onto the terminal",
+       kIconflip,
+       {"/dev/stdin", "/dev/stdout"},
+       header_then("{0x01,0x02};\n"),
+       0,
+       "0x80,0x40,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int user_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(user_side, 0);
+    // What the program writes comes back as it is: no echo of what is
+    // typed, no CR before each line end.
+    termios settings{};
+    ASSERT_EQ(tcgetattr(user_side, &settings), 0);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ASSERT_EQ(tcsetattr(user_side, TCSANOW, &settings), 0);
+    ASSERT_EQ(write(terminal, c.typed.data(), c.typed.size()),
+              static_cast<ssize_t>(c.typed.size()));
+    const Ran result =
+        run(case_dir(), c.program, c.args, {.stdin_shared = user_side, .stdout_is_stdin = true});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(read_ready(terminal), c.shown);
+    close(user_side);
+    close(terminal);
+  }
+}
+
+// As a program served by inetd or socat is: the peer gets the messages,
+// and the one socket may be both the input and the output.
+TEST_F(EndToEnd, ASocketAsInputAndOutputGetsEveryMessage) {
+  const struct {
+    std::string program;
+    std::vector<std::string> args;
+    std::string sent;
+    int status;
+    std::string received;
+  } cases[] = {
+      {kBitrows, {"/dev/stdin"}, "123456789 ", 1, "Sorry, this is not a 32-bit number\n"},
+      {kIconflip, {"/dev/stdin", "/dev/stdout"}, header_then("{0x01,0x02};"), 0, "0x80,0x40,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(write(ends[0], c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    shutdown(ends[0], SHUT_WR);
+    const Ran result =
+        run(case_dir(), c.program, c.args, {.stdin_shared = ends[1], .stdout_is_stdin = true});
+    close(ends[1]);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(read_ready(ends[0]), c.received);
+    close(ends[0]);
+  }
+}
+
+// `exec iconflip in.xbm out.txt <&- >&-`: were the files to open as
+// descriptors 0 and 1, a message would land in the output. Whatever memory
+// the run has, the output holds the byte list or nothing.
+TEST_F(EndToEnd, ClosedStandardStreamsNeverPutAMessageIntoAFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
+  if (!kRunPrefix.empty()) GTEST_SKIP() << "an emulator's own memory would be limited too";
+  write_file(dir_ / "in.xbm", header_then("{0x01,0x02,0x03};"));
+  write_file(dir_ / "in.txt", "0x12345,0x1,");
+  const std::string_view converted[] = {"0x80,0x40,0xc0,", "100100011010001010000000000000001"};
+  int index = 0;
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    int refused = 0;
+    for (unsigned long long kib = 1024; kib <= 16 * 1024; kib += 128) {
+      SCOPED_TRACE(kib);
+      fs::remove(dir_ / tool.output);
+      const Ran result =
+          run(dir_, tool.program, tool.args,
+              {.limit = Limit{RLIMIT_AS, kib * 1024}, .stdin_closed = true, .stdout_closed = true});
+      if (result.status == 127) continue;  // too little to load at all
+      if (result.status != 0) ++refused;
+      EXPECT_EQ(result.status == 0 ? converted[index] : "", read_file(dir_ / tool.output));
+    }
+    EXPECT_GT(refused, 0);
+    ++index;
+  }
 }
 
 // Whatever descriptor a name stands for, and whichever descriptor the
@@ -320,22 +553,17 @@ TEST_F(EndToEnd, DescriptorNamesThatLeadToTheInputAreRefused) {
        "",
        {"/dev/stdin", "/dev/fd/0"},
        {.stdin_from = "s.xbm"}},
-      // With standard input closed the input opens as descriptor 0, and
-      // without a descriptor 3 as 3: the name then leads to it.
-      {"/dev/fd/0 with standard input closed",
+      // Without a descriptor 3 the input opens as 3, even with standard
+      // input closed: the name then leads to it.
+      {"/dev/fd/3, not open at the start", kIconflip, "in.xbm", "", {"in.xbm", "/dev/fd/3"}, {}},
+      {"/dev/fd/3, standard input closed",
        kIconflip,
        "in.xbm",
        "",
-       {"in.xbm", "/dev/fd/0"},
-       {.stdin_closed = true}},
-      {"/dev/fd/3, not open at the start", kIconflip, "in.xbm", "", {"in.xbm", "/dev/fd/3"}, {}},
-      {"out.dat a link to /dev/fd/0, standard input closed",
-       kBitrows,
-       "in.txt",
-       "/dev/fd/0",
-       {"in.txt"},
+       {"in.xbm", "/dev/fd/3"},
        {.stdin_closed = true}},
       {"out.dat a link to /dev/fd/3", kBitrows, "in.txt", "/dev/fd/3", {"in.txt"}, {}},
+      {"out.dat a link to /proc/self/fd/3", kBitrows, "in.txt", "/proc/self/fd/3", {"in.txt"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

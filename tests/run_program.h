@@ -23,6 +23,12 @@ struct Limit {
   unsigned long long value;
 };
 
+// A file that one of the program's descriptors appends to, as `N>> file`.
+struct Redirect {
+  int descriptor;
+  std::string file;  // in the run's directory
+};
+
 // What a run may change from the default one: standard input from the
 // null device, standard output and error captured in files, the umask and
 // the limits of the test. All but the default are POSIX only.
@@ -33,6 +39,12 @@ struct RunOptions {
   // count.
   bool as_other_user = false;
   bool stdin_closed = false;
+  bool stdout_closed = false;
+  // Standard input is this open descriptor of the test's, the same open
+  // file with the same position, as `{ program; cat; } < file` shares it.
+  std::optional<int> stdin_shared;
+  // Standard output is standard input too (a terminal or a socket).
+  bool stdout_is_stdin = false;
   // Standard input is a pipe that brings stdin_first, then stdin_repeated
   // over and over until the program stops reading, and stays open until
   // the program ends.
@@ -46,6 +58,7 @@ struct RunOptions {
   bool stdout_read_write = false;
   // This descriptor is the write end of a pipe that nobody reads.
   std::optional<int> pipe_without_reader_at;
+  std::optional<Redirect> append;
 };
 
 // A run that takes longer than this is ended.

@@ -49,6 +49,8 @@ void move_descriptor(int from, int to) {
     out = open(options.stdout_to->c_str(), flags, 0666);
   }
   if (options.stdin_from) in = open(options.stdin_from->c_str(), O_RDONLY);
+  if (options.stdin_shared) in = dup(*options.stdin_shared);
+  if (options.stdout_is_stdin) out = dup(in);
   if (out < 0 || in < 0) _exit(127);
   move_descriptor(out, STDOUT_FILENO);
   move_descriptor(err, STDERR_FILENO);
@@ -57,11 +59,20 @@ void move_descriptor(int from, int to) {
   } else {
     move_descriptor(in, STDIN_FILENO);
   }
+  if (options.stdout_closed) close(STDOUT_FILENO);
   if (pipe_end >= 0) move_descriptor(pipe_end, *options.pipe_without_reader_at);
+  if (options.append) {
+    const int file = open(options.append->file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (file < 0) _exit(127);
+    move_descriptor(file, options.append->descriptor);
+  }
   // As from a shell, no other descriptor is open: the test's own runner
   // may have left some to the test.
   for (int fd = 3; fd < 1024; ++fd) {
-    if (fd != options.pipe_without_reader_at) close(fd);
+    if (fd != options.pipe_without_reader_at &&
+        (!options.append || fd != options.append->descriptor)) {
+      close(fd);
+    }
   }
   // Ignored signals stay ignored across exec: the program must meet the
   // default dispositions, as it does when started from a shell.
