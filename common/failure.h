@@ -10,3 +10,9 @@
 // Prints message on standard output, unless standard output may be input,
 // the run's input file, and ends the process with status 1.
 [[noreturn]] void fail(std::string_view message, const std::optional<FileId>& input = {});
+
+// Whether output, the file of an open descriptor (empty when that cannot
+// be told), may be input's own file, which a message must not go into:
+// only a regular file keeps what is written to it, and one whose identity
+// cannot be read may be the input.
+bool may_be_input(const std::optional<FileId>& output, const std::optional<FileId>& input);

@@ -578,24 +578,6 @@ TEST_F(EndToEnd, DescriptorNamesThatLeadToTheInputAreRefused) {
   }
 }
 
-// When standard output is the input, a failure is told by the status
-// alone: its message would be written into the input.
-TEST_F(EndToEnd, NoMessageIsWrittenIntoTheInput) {
-  const std::string small_icon = "#define w 32\n#define h 48\n{1};";
-  const std::string wide_number = "0x100000000,";
-  write_file(dir_ / "small.xbm", small_icon);
-  write_file(dir_ / "wide.txt", wide_number);
-  for (const bool read_write : {false, true}) {
-    SCOPED_TRACE(read_write ? "1<>" : ">>");
-    const RunOptions into_xbm{.stdout_to = "small.xbm", .stdout_read_write = read_write};
-    EXPECT_EQ(iconflip({"small.xbm", "out.txt"}, into_xbm).status, 1);
-    EXPECT_EQ(read_file(dir_ / "small.xbm"), small_icon);
-    const RunOptions into_list{.stdout_to = "wide.txt", .stdout_read_write = read_write};
-    EXPECT_EQ(bitrows({"wide.txt"}, into_list).status, 1);
-    EXPECT_EQ(read_file(dir_ / "wide.txt"), wide_number);
-  }
-}
-
 // An input that may be there but cannot be looked up may be the output
 // under another name: nothing is emptied. One that is known not to be
 // there still leaves an empty output.

@@ -326,6 +326,24 @@ TEST_F(EndToEnd, NeitherToolWritesOverItsOwnInput) {
   }
 }
 
+// When standard output is the input, a failure is told by the status
+// alone: its message would be written into the input.
+TEST_F(EndToEnd, NoMessageIsWrittenIntoTheInput) {
+  const std::string small_icon = "#define w 32\n#define h 48\n{1};";
+  const std::string wide_number = "0x100000000,";
+  write_file(dir_ / "small.xbm", small_icon);
+  write_file(dir_ / "wide.txt", wide_number);
+  for (const bool read_write : {false, true}) {
+    SCOPED_TRACE(read_write ? "1<>" : ">>");
+    const RunOptions into_xbm{.stdout_to = "small.xbm", .stdout_read_write = read_write};
+    EXPECT_EQ(iconflip({"small.xbm", "out.txt"}, into_xbm).status, 1);
+    EXPECT_EQ(read_file(dir_ / "small.xbm"), small_icon);
+    const RunOptions into_list{.stdout_to = "wide.txt", .stdout_read_write = read_write};
+    EXPECT_EQ(bitrows({"wide.txt"}, into_list).status, 1);
+    EXPECT_EQ(read_file(dir_ / "wide.txt"), wide_number);
+  }
+}
+
 // Millions of values stream through: every line arrives, and the memory a
 // run needs does not grow with its input.
 TEST_F(EndToEnd, LargeInputsStreamThroughInBoundedMemory) {

@@ -2,7 +2,9 @@
 #include <windows.h>
 
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "end_to_end.h"
 
@@ -11,27 +13,32 @@ namespace {
 // A named pipe with a single instance, served by a thread of the test: it
 // takes one connection, sends its client to_send, or takes all that the
 // client writes. Opening the name connects, so any other opening than the
-// run's own would use the one connection up.
+// run's own would use the one connection up. A server that disconnects
+// ends its sending as the documented pattern does, with FlushFileBuffers
+// and DisconnectNamedPipe; one that does not simply closes its end.
 struct OnePipe {
-  std::string name;
+  std::string short_name;
+  std::string name;  // \\.\pipe\ and the short name
   std::wstring wide_name;
   HANDLE pipe;
   std::string received;
   std::thread server;
 
-  explicit OnePipe(std::string to_send)
-      : name("\\\\.\\pipe\\bitmap-tools-" + std::to_string(std::random_device{}())),
+  explicit OnePipe(std::string to_send, bool disconnect = false)
+      : short_name("bitmap-tools-" + std::to_string(std::random_device{}())),
+        name("\\\\.\\pipe\\" + short_name),
         wide_name(utf8_path(name).wstring()),
         pipe(CreateNamedPipeW(wide_name.c_str(), PIPE_ACCESS_DUPLEX,
                               PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 1 << 16, 1 << 16,
                               0, nullptr)) {
     if (pipe == INVALID_HANDLE_VALUE) std::abort();
-    server = std::thread([this, to_send = std::move(to_send)] {
+    server = std::thread([this, disconnect, to_send = std::move(to_send)] {
       if (ConnectNamedPipe(pipe, nullptr) == 0 && GetLastError() != ERROR_PIPE_CONNECTED) return;
       DWORD count = 0;
       if (!to_send.empty()) {
         WriteFile(pipe, to_send.data(), static_cast<DWORD>(to_send.size()), &count, nullptr);
         FlushFileBuffers(pipe);
+        if (disconnect) DisconnectNamedPipe(pipe);
         return;
       }
       char chunk[4096];
@@ -52,29 +59,74 @@ struct OnePipe {
   }
 };
 
+// Every way Windows lets a name reach the pipe, each of which must be
+// known as the pipe and never looked up, which would use its one
+// connection up.
+std::vector<std::string> spellings_of(const OnePipe& pipe) {
+  const std::string& p = pipe.short_name;
+  return {
+      pipe.name,
+      "\\\\.\\\\pipe\\" + p,
+      "\\\\.\\.\\pipe\\" + p,
+      "\\\\.\\a\\..\\pipe\\" + p,
+      "//./pipe/" + p,
+      "\\\\.\\PIPE\\" + p,
+      "\\\\?\\pipe\\" + p,
+      "\\\\?\\GLOBALROOT\\Device\\NamedPipe\\" + p,
+  };
+}
+
 TEST_F(EndToEnd, ANamedPipeIsAnOutputLikeAnyOther) {
   write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
-  OnePipe pipe("");
-  const Ran result = iconflip({"in.xbm", pipe.name});
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(pipe.finish(), "0x80,0x40,");
+  for (std::size_t spelling = 0;; ++spelling) {
+    OnePipe pipe("");
+    const std::vector<std::string> names = spellings_of(pipe);
+    if (spelling == names.size()) {
+      pipe.finish();
+      break;
+    }
+    SCOPED_TRACE(names[spelling]);
+    const Ran result = iconflip({"in.xbm", names[spelling]});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(pipe.finish(), "0x80,0x40,");
+  }
 }
 
 TEST_F(EndToEnd, ANamedPipeIsAnInputLikeAnyOther) {
-  OnePipe pipe(read_file(kExamples / "smiley.xbm"));
-  const Ran from_pipe = iconflip({pipe.name, "from-pipe.txt"});
-  pipe.finish();
-  EXPECT_EQ(from_pipe.out, "");
-  EXPECT_EQ(from_pipe.status, 0);
   ASSERT_EQ(iconflip({(kExamples / "smiley.xbm").string(), "from-file.txt"}).status, 0);
-  EXPECT_EQ(read_file(dir_ / "from-pipe.txt"), read_file(dir_ / "from-file.txt"));
+  for (std::size_t spelling = 0;; ++spelling) {
+    OnePipe pipe(read_file(kExamples / "smiley.xbm"));
+    const std::vector<std::string> names = spellings_of(pipe);
+    if (spelling == names.size()) {
+      pipe.finish();
+      break;
+    }
+    SCOPED_TRACE(names[spelling]);
+    fs::remove(dir_ / "from-pipe.txt");
+    const Ran from_pipe = iconflip({names[spelling], "from-pipe.txt"});
+    pipe.finish();
+    EXPECT_EQ(from_pipe.out, "");
+    EXPECT_EQ(from_pipe.status, 0);
+    EXPECT_EQ(read_file(dir_ / "from-pipe.txt"), read_file(dir_ / "from-file.txt"));
+  }
 
   OnePipe list_pipe("1,2,3 zz");
   const Ran rows = bitrows({list_pipe.name});
   list_pipe.finish();
   EXPECT_EQ(rows.status, 0);
   EXPECT_EQ(read_file(dir_ / "out.dat"), "000000000000000100000000000000100000000000000011");
+}
+
+// A byte list has no terminator: its end is the end of the pipe, however
+// the server ends it.
+TEST_F(EndToEnd, APipeWhoseServerDisconnectsHasEnded) {
+  OnePipe pipe("0x12,0x34,0x56,", true);
+  const Ran rows = bitrows({pipe.name});
+  pipe.finish();
+  EXPECT_EQ(rows.out, "");
+  EXPECT_EQ(rows.status, 0);
+  EXPECT_EQ(read_file(dir_ / "out.dat"), "000000000001001000000000001101000000000001010110");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Redirect {
 
 // What a run may change from the default one: standard input from the
 // null device, standard output and error captured in files, the umask and
-// the limits of the test. All but the default are POSIX only.
+// the limits of the test. All but stdout_to are POSIX only.
 struct RunOptions {
   std::optional<Limit> limit;
   std::optional<unsigned> umask;

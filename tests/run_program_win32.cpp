@@ -58,8 +58,9 @@ std::string take_file(const fs::path& path) {
 Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
                 const RunOptions& options) {
   if (options.limit || options.umask || options.as_other_user || options.stdin_closed ||
-      options.stdin_first || options.stdin_from || options.stdout_to ||
-      options.pipe_without_reader_at) {
+      options.stdout_closed || options.stdin_first || options.stdin_shared ||
+      options.stdout_is_stdin || options.stdin_from || options.pipe_without_reader_at ||
+      options.append) {
     std::abort();  // POSIX only
   }
   const std::string name = "run-" + std::to_string(std::random_device{}()) + "-";
@@ -69,7 +70,12 @@ Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  // `1>> name` appends, `1<> name` reads and writes from the start.
+  startup.hStdOutput =
+      !options.stdout_to ? inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS)
+      : options.stdout_read_write
+          ? inheritable(dir / *options.stdout_to, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS)
+          : inheritable(dir / *options.stdout_to, FILE_APPEND_DATA, OPEN_ALWAYS);
   startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
 
   std::string line;
@@ -92,7 +98,8 @@ Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
   CloseHandle(startup.hStdOutput);
   CloseHandle(startup.hStdError);
   // A finished process's peak memory is not to be had under wine.
-  return {take_file(out_path), take_file(err_path), static_cast<int>(status), std::nullopt};
+  return {options.stdout_to ? std::string() : take_file(out_path), take_file(err_path),
+          static_cast<int>(status), std::nullopt};
 }
 
 std::string text_file(std::string_view text) {
