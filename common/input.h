@@ -138,6 +138,8 @@ struct CommonLine {
 
   std::size_t size() const { return shape->size; }
   std::size_t items() const { return shape->items; }
+  // Where item i ends, after its digits and its separator.
+  std::size_t end_of_item(std::size_t i) const { return shape->digits_at[i] + 3U; }
   // The value of item i; 0x100 or more when its digits are not both hex
   // digits.
   unsigned value(std::size_t i) const {
@@ -244,6 +246,10 @@ class Input {
       return CommonLine{pos_, &line};
     }
     void skip(const CommonLine& line) { pos_ += line.size(); }
+    // Reads the first items of the line.
+    void skip_items(const CommonLine& line, std::size_t items) {
+      pos_ += line.end_of_item(items - 1);
+    }
 
     // The general scan, for an item that common_item() leaves: it runs out
     // of line, so that a conversion loop keeps its registers for the

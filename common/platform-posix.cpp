@@ -46,7 +46,8 @@ std::optional<int> literal_descriptor(std::string_view path) {
   }
   constexpr std::string_view kNumbered = "/dev/fd/";
   if (!path.starts_with(kNumbered)) return std::nullopt;
-  return descriptor_number(path.substr(kNumbered.size()));
+  path.remove_prefix(kNumbered.size());
+  return descriptor_number(path);
 }
 
 // Whether dir is a directory of the process's own descriptors, whose
@@ -68,8 +69,8 @@ bool is_descriptor_directory(const char* dir) {
 // A name of at most PATH_MAX bytes, split into its directory and its last
 // component.
 struct PathName {
-  std::array<char, PATH_MAX> path{};
-  std::array<char, PATH_MAX> dir{};
+  std::array<char, PATH_MAX> path;
+  std::array<char, PATH_MAX> dir;
   std::string_view last;
 
   // False when the name is too long for the system to take.
@@ -77,12 +78,17 @@ struct PathName {
     if (to.size() >= path.size()) return false;
     std::copy(to.begin(), to.end(), path.begin());
     path[to.size()] = 0;
+    // No substr(), whose range check would bring in the C++ runtime's
+    // exceptions.
     const std::size_t slash = to.rfind('/');
     const std::string_view directory =
-        slash == std::string_view::npos ? "." : to.substr(0, std::max<std::size_t>(slash, 1));
+        slash == std::string_view::npos
+            ? "."
+            : std::string_view(to.data(), std::max<std::size_t>(slash, 1));
     std::copy(directory.begin(), directory.end(), dir.begin());
     dir[directory.size()] = 0;
-    last = slash == std::string_view::npos ? to : to.substr(slash + 1);
+    last = to;
+    if (slash != std::string_view::npos) last.remove_prefix(slash + 1);
     return true;
   }
 };
@@ -133,13 +139,13 @@ DescriptorName descriptor_named(const char* path) {
     if (name.last.empty() || lstat(name.path.data(), &file) != 0 || !S_ISLNK(file.st_mode)) {
       return {DescriptorName::Kind::none, -1};
     }
-    std::array<char, PATH_MAX> target{};
+    std::array<char, PATH_MAX> target;
     const ssize_t size = readlink(name.path.data(), target.data(), target.size());
     if (size < 0) return {DescriptorName::Kind::none, -1};
     // A target that fills the buffer may have been cut.
     if (static_cast<std::size_t>(size) == target.size()) return {DescriptorName::Kind::unknown, -1};
     const std::string_view link(target.data(), static_cast<std::size_t>(size));
-    std::array<char, PATH_MAX> joined{};
+    std::array<char, PATH_MAX> joined;
     std::string_view next = link;
     if (!link.starts_with('/')) {
       const std::string_view dir(name.dir.data());

@@ -101,7 +101,13 @@ TEST(CommonLine, TakesOnlyLinesOfTheLearntShape) {
       {"another separator", "\n0x01,0x02,\n0x03;0x04,\n0x05;0x06,\n", " L[01,02] L[03,04,05,06]"},
       {"another blank", "\n0x01, 0x02,\n0x03,\t0x04,\n", " L[01,02] L[03,04]"},
       {"line ends of CR LF", "\r\n0x01,0x02,\r\n0x03,0x04,\r\n", " L[01,02,03,04]"},
-      {"a digit that is no digit", "\n0x01,0x02,\n0x0g,0x04,\n", " 01 02 00"},
+      // A line whose digits are no digits is taken up to its first bad
+      // item, which the general scan then reads, here as 0 with the 'g' its
+      // separator, and the next 'g' is no number.
+      {"a digit that is no digit", "\n0x01,0x02,\n0x0g,0x04,\n", " L[01,02] 00"},
+      {"no digits in the third line learnt", "\n0x01,0x02,\n0x03,0x04,\n0xgg,0xgg,\n0x05,",
+       " L[01,02,03,04] 00"},
+      {"no digits first on a line learnt", "\n0x01,0x02,\n0x 3,0x04,\n", " L[01,02] 00 03 04"},
       // The shape learnt from a line may be the start of a longer one: its
       // items are common items all the same, and the rest is read item by
       // item. Near the end of the buffer, where the lines learnt no longer
