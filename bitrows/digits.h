@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-inline constexpr std::size_t kDigits = 16;
+inline constexpr std::size_t kDigitCount = 16;
 
 // Writes the digits.size() lowest binary digits of n into digits, most
 // significant first.
@@ -22,7 +22,7 @@ constexpr void write_digits(std::uint32_t n, std::span<char> digits) {
 
 // Byte lists, the usual input, hold nothing but byte values: their digits
 // are made once, when the program is built.
-using Digits = std::array<char, kDigits>;
+using Digits = std::array<char, kDigitCount>;
 inline constexpr std::uint32_t kByteValues = 256;
 inline constexpr std::array<Digits, kByteValues> kByteDigits = [] {
   std::array<Digits, kByteValues> table{};
@@ -34,7 +34,7 @@ inline constexpr std::array<Digits, kByteValues> kByteDigits = [] {
 // digits.
 using WideDigits = std::array<char, 32>;
 inline std::string_view digits_of(std::uint32_t n, WideDigits& digits) {
-  const std::size_t count = std::max<std::size_t>(kDigits, std::bit_width(n));
+  const std::size_t count = std::max<std::size_t>(kDigitCount, std::bit_width(n));
   write_digits(n, std::span(digits).first(count));
   return {digits.data(), count};
 }

@@ -16,6 +16,6 @@ std::string transpose(std::string_view s) {
 }
 
 std::string fill16(std::string s) {
-  if (s.size() < kDigits) s.insert(0, kDigits - s.size(), '0');
+  if (s.size() < kDigitCount) s.insert(0, kDigitCount - s.size(), '0');
   return s;
 }

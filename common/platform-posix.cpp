@@ -78,16 +78,16 @@ struct PathName {
     if (to.size() >= path.size()) return false;
     std::copy(to.begin(), to.end(), path.begin());
     path[to.size()] = 0;
-    // No substr(), whose range check would bring in the C++ runtime's
-    // exceptions.
+    // The directory of "a" is ".", of "/a" "/", of "d/a" "d". No substr(),
+    // whose range check would bring in the C++ runtime's exceptions.
     const std::size_t slash = to.rfind('/');
     const std::string_view directory =
         slash == std::string_view::npos
             ? "."
-            : std::string_view(to.data(), std::max<std::size_t>(slash, 1));
+            : std::string_view(path.data(), std::max<std::size_t>(slash, 1));
     std::copy(directory.begin(), directory.end(), dir.begin());
     dir[directory.size()] = 0;
-    last = to;
+    last = std::string_view(path.data(), to.size());
     if (slash != std::string_view::npos) last.remove_prefix(slash + 1);
     return true;
   }

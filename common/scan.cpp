@@ -20,34 +20,8 @@ bool scan_sign(Input::Cursor& in) {
   return c == '-';
 }
 
-}  // namespace
-
-bool skip_word(Input& input) {
-  Input::Cursor in(input);
-  skip_space(in);
-  if (in.peek() == EOF) return false;
-  while (in.peek() != EOF && !is_space(in.peek())) in.advance();
-  return true;
-}
-
-std::optional<int> scan_decimal(Input& input) {
-  Input::Cursor in(input);
-  skip_space(in);
-  const bool negative = scan_sign(in);
-  if (!is_digit(in.peek())) return std::nullopt;
-  // Saturates one past INT_MAX, which is enough to tell every out-of-range
-  // number and still lets INT_MIN through.
-  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-  long long magnitude = 0;
-  for (int c = in.peek(); is_digit(c); c = in.peek()) {
-    in.advance();
-    magnitude = std::min(magnitude * 10 + (c - '0'), kLimit);
-  }
-  if (negative) return static_cast<int>(-magnitude);
-  return static_cast<int>(std::min(magnitude, static_cast<long long>(INT_MAX)));
-}
-
-std::optional<HexValue> scan_hex(Input::Cursor& in) {
+// scan_hex() through a cursor that scan_item() goes on with.
+std::optional<HexValue> scan_hex_at(Input::Cursor& in) {
   int c = in.peek();
   while (is_space(c)) {
     in.advance();
@@ -81,8 +55,41 @@ std::optional<HexValue> scan_hex(Input::Cursor& in) {
   return HexValue{negative ? 0U - bits : bits, fits};
 }
 
-std::optional<HexValue> scan_item(Input::Cursor& in) {
-  std::optional<HexValue> value = scan_hex(in);
+}  // namespace
+
+bool skip_word(Input& input) {
+  Input::Cursor in(input);
+  skip_space(in);
+  if (in.peek() == EOF) return false;
+  while (in.peek() != EOF && !is_space(in.peek())) in.advance();
+  return true;
+}
+
+std::optional<int> scan_decimal(Input& input) {
+  Input::Cursor in(input);
+  skip_space(in);
+  const bool negative = scan_sign(in);
+  if (!is_digit(in.peek())) return std::nullopt;
+  // Saturates one past INT_MAX, which is enough to tell every out-of-range
+  // number and still lets INT_MIN through.
+  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+  long long magnitude = 0;
+  for (int c = in.peek(); is_digit(c); c = in.peek()) {
+    in.advance();
+    magnitude = std::min(magnitude * 10 + (c - '0'), kLimit);
+  }
+  if (negative) return static_cast<int>(-magnitude);
+  return static_cast<int>(std::min(magnitude, static_cast<long long>(INT_MAX)));
+}
+
+std::optional<HexValue> scan_hex(Input& input) {
+  Input::Cursor in(input);
+  return scan_hex_at(in);
+}
+
+std::optional<HexValue> scan_item(Input& input) {
+  Input::Cursor in(input);
+  std::optional<HexValue> value = scan_hex_at(in);
   if (value) in.get();
   return value;
 }

@@ -4,10 +4,18 @@
 // a defined result for every input.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
-#include "hex.h"
 #include "input.h"
+
+// A number read with "%x": the low 32 bits of its value, negative numbers
+// in two's complement, and whether it has more significant digits than 32
+// bits hold.
+struct HexValue {
+  std::uint32_t bits;
+  bool fits_32_bits;
+};
 
 // "%*s": white space, then a word of one or more other characters.
 // False when the input ends before the word starts.
@@ -21,11 +29,11 @@ std::optional<int> scan_decimal(Input& in);
 // "%x": white space, an optional sign, an optional 0x or 0X, hexadecimal
 // digits in either case. "0x" with no digit after it reads as 0. Empty when
 // no number starts here.
-std::optional<HexValue> scan_hex(Input::Cursor& in);
+std::optional<HexValue> scan_hex(Input& in);
 
 // "%x%*c": a number and the one separator character after it, whatever
 // that is; a number at the very end of the input counts as well.
-std::optional<HexValue> scan_item(Input::Cursor& in);
+std::optional<HexValue> scan_item(Input& in);
 
 // Reads up to and including the first c; false when the input ends first.
 bool skip_past(Input& in, int c);

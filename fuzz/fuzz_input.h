@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common_line.h"
+#include "fake_reads.h"
 #include "input.h"
 #include "output.h"
 
@@ -43,23 +45,6 @@ struct Converted {
   std::string bytes;
 };
 
-// Hands out text, at most the next of max_reads bytes in each read (the
-// sizes taken in turn), then reports its end.
-struct Reads {
-  std::string_view text;
-  std::vector<std::size_t> max_reads;
-  std::size_t turn = 0;
-
-  static std::ptrdiff_t read(void* source, char* buffer, std::size_t size) {
-    Reads& reads = *static_cast<Reads*>(source);
-    const std::size_t max = reads.max_reads[reads.turn++ % reads.max_reads.size()];
-    const std::size_t got = std::min({size, reads.text.size(), max});
-    std::copy_n(reads.text.data(), got, buffer);
-    reads.text.remove_prefix(got);
-    return static_cast<std::ptrdiff_t>(got);
-  }
-};
-
 template <typename Convert>
 auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert convert) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -80,12 +65,12 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
   Input memory_again(text);
   same_again(memory_again, kTinyOutput);
   for (const std::size_t buffer_size : kBufferSizes) {
-    Reads reads{text, {buffer_size}};
-    Input input(Reads::read, &reads, buffer_size);
+    FakeReads reads{text, {buffer_size}};
+    Input input = input_from(reads, buffer_size);
     same_again(input);
   }
-  Reads short_reads{text, {1, 2, 3, 5, 8, 13}};
-  Input input(Reads::read, &short_reads, 300);
+  FakeReads short_reads{text, {1, 2, 3, 5, 8, 13}};
+  Input input = input_from(short_reads, 300);
   same_again(input);
   return converted;
 }

@@ -47,17 +47,18 @@ XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   if (!skip_past(xbm, '{')) {
     return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::not_48x48;
   }
-  Input::Cursor in(xbm);
-  Output::Cursor out(byte_list);
-  int on_line = 0;
-  for (;;) {
-    if (convert_common_line<kItemSize>(in, out, kItems, on_line)) continue;
-    int byte = in.common_item();
-    if (byte < 0) {
-      const std::optional<HexValue> value = in.scan_other_item();
-      if (!value) return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::converted;
-      byte = static_cast<int>(value->bits & 0xffU);
-    }
-    if (!out.put_item(kItems[byte], kItemSize, on_line)) return XbmOutcome::write_failed;
+  const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
+    return out.put_item(kItems[value.bits & 0xffU], kItemSize, on_line) ? Taken::written
+                                                                        : Taken::write_failed;
+  };
+  switch (convert_items<kItemSize>(xbm, byte_list, kItems, take)) {
+    case ConversionEnd::data_ended:
+      return XbmOutcome::converted;
+    case ConversionEnd::read_failed:
+      return XbmOutcome::read_failed;
+    case ConversionEnd::write_failed:
+    case ConversionEnd::refused:  // no value is
+      break;
   }
+  return XbmOutcome::write_failed;
 }

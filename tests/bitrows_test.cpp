@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "test_input.h"
+#include "conversions.h"
 
 namespace {
 
@@ -108,14 +108,7 @@ TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {
 // A terminal tells of the end of its input once and may then bring more,
 // which the run must not wait for or read.
 TEST(HexListToRows, NothingIsReadAfterTheEndOfTheInput) {
-  struct Terminal {
-    int reads = 0;
-    std::ptrdiff_t operator()(char* buffer, std::size_t) {
-      const std::string_view text = ++reads == 1 ? "0x12" : reads == 2 ? "" : "0x34,";
-      std::copy(text.begin(), text.end(), buffer);
-      return static_cast<std::ptrdiff_t>(text.size());
-    }
-  } terminal;
+  FakeReads terminal{.text = "0x12", .after_end = "0x34,"};
   Input hex_list = input_from(terminal, 64);
   std::string memory;
   Output rows(memory);

@@ -2,23 +2,47 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cctype>
 #include <string>
 #include <string_view>
 
-#include "scan.h"
-#include "test_input.h"
+#include "conversions.h"
 
 namespace {
 
+// Converts text with convert_items(): each value's item, in capitals where
+// the tool's take() wrote it, through an output buffer and reads of the
+// sizes given.
+struct Converted {
+  ConversionEnd end;
+  std::string written;
+};
+
+Converted convert(std::string_view text, std::size_t output_size = 1 << 16,
+                  std::size_t input_size = 1 << 16) {
+  FakeReads reads{text, {input_size}};
+  Input input = input_from(reads, input_size);
+  std::string written;
+  Output output(written, output_size);
+  const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
+    const std::array<char, 3>& item = kHexItems[value.bits & 0xffU];
+    const char shown[3] = {static_cast<char>(std::toupper(item[0])),
+                           static_cast<char>(std::toupper(item[1])), ','};
+    if (value.bits == 0xbad) return Taken::refused;
+    return out.put_item({shown, 3}, on_line) ? Taken::written : Taken::write_failed;
+  };
+  const ConversionEnd end = convert_items<3>(input, output, kHexItems, take);
+  EXPECT_TRUE(output.flush());
+  return {end, written};
+}
+
 // The items of every value in text, six to a line, as the general scan
-// alone reads them.
+// alone reads them, in lower case.
 std::string items_by_the_general_scan(std::string_view text) {
   Input input(text);
-  Input::Cursor in(input);
   std::string items;
   int on_line = 0;
-  while (const std::optional<HexValue> value = scan_item(in)) {
+  while (const std::optional<HexValue> value = scan_item(input)) {
     items.append(kHexItems[value->bits & 0xffU].data(), 3);
     if (++on_line == kItemsPerLine) {
       items += '\n';
@@ -28,32 +52,9 @@ std::string items_by_the_general_scan(std::string_view text) {
   return items;
 }
 
-// Converts as the tools do, common lines first, into an output buffer of
-// buffer_size bytes; the count of the lines converted whole.
-int convert(std::string_view text, std::size_t buffer_size, std::string& written) {
-  Input input(text);
-  Output output(written, buffer_size);
-  int lines = 0;
-  {
-    Input::Cursor in(input);
-    Output::Cursor out(output);
-    int on_line = 0;
-    for (;;) {
-      if (convert_common_line<3>(in, out, kHexItems, on_line)) {
-        ++lines;
-        continue;
-      }
-      int value = in.common_item();
-      if (value < 0) {
-        const std::optional<HexValue> other = in.scan_other_item();
-        if (!other) break;
-        value = static_cast<int>(other->bits & 0xffU);
-      }
-      EXPECT_TRUE(out.put_item(kHexItems[value], 3, on_line));
-    }
-  }
-  EXPECT_TRUE(output.flush());
-  return lines;
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(c));
+  return text;
 }
 
 // Lines of items as an XBM file has them, each starting with a line end,
@@ -71,20 +72,21 @@ std::string lines_of(int lines, int items, std::string_view blank = " ") {
   return text;
 }
 
-// Whatever the length of the lines and wherever the output's lines and
-// buffer end, a line converted whole gives the very items that the
-// general scan reads: lines of six items or whole output lines, lines that
-// start in the middle of an output line, lines that no longer fit in the
-// output buffer, and lines with a digit that is no digit or an item of
-// another shape, which are then converted item by item.
-TEST(ConvertCommonLine, WritesWhatTheGeneralScanReads) {
+// Whatever the length of the lines, wherever the output's lines and buffer
+// end and wherever the reads cut the input, the loop writes the very items
+// that the general scan reads: lines of six items or whole output lines,
+// lines that start in the middle of an output line, lines that no longer
+// fit the output buffer, and lines with digits that are no digits.
+TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
   const std::string cases[] = {
       lines_of(20, 12),
       lines_of(20, 6, ""),
       lines_of(20, 8),
       lines_of(20, 5, "\t"),
+      "1," + lines_of(2, 6, ""),
       lines_of(3, 7) + "\n 0x1g, 0x02," + lines_of(4, 7),
       lines_of(3, 12) + "\n 0x1, 0x02," + lines_of(4, 12) + "};",
+      lines_of(5, 6, "") + "\n0x01,0x02,0x 3,0x04,0x05,0x06," + lines_of(5, 6, ""),
       "0x01,0x02," + lines_of(9, 4) + "\r\n",
   };
   for (const std::string& text : cases) {
@@ -92,20 +94,60 @@ TEST(ConvertCommonLine, WritesWhatTheGeneralScanReads) {
     const std::string expected = items_by_the_general_scan(text);
     // The most that one common line can take, twice: room for one or two.
     constexpr std::size_t kLines = 2 * (kMaxLineItems * 4 + 3);
-    for (const std::size_t buffer_size : {std::size_t{1} << 16, kLines, std::size_t{8}}) {
-      SCOPED_TRACE(buffer_size);
-      std::string written;
-      const int lines = convert(text, buffer_size, written);
-      EXPECT_EQ(written, expected);
-      // The lines are converted whole wherever the output has room: only
-      // a buffer too small for any line leaves them all to the items.
-      if (buffer_size >= kLines) {
-        EXPECT_GT(lines, 0);
-      } else {
-        EXPECT_EQ(lines, 0);
+    for (const std::size_t output_size : {std::size_t{1} << 16, kLines, std::size_t{8}}) {
+      for (const std::size_t input_size : {std::size_t{1} << 16, std::size_t{97}}) {
+        SCOPED_TRACE(std::to_string(output_size) + " " + std::to_string(input_size));
+        const Converted converted = convert(text, output_size, input_size);
+        EXPECT_EQ(converted.end, ConversionEnd::data_ended);
+        EXPECT_EQ(lower(converted.written), expected);
       }
     }
   }
+}
+
+// The fast paths take what they can, and the tool's take() the rest: the
+// first value, read before anything is buffered, the values that are no
+// common items, and those of a common line from its first item whose
+// digits are no hex digits on.
+TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
+  const struct {
+    std::string_view text;
+    std::string_view written;
+  } cases[] = {
+      {"0x0a,0x0b,c,0x1ab,", "0A,0b,0C,AB,"},
+      {"\n0x0a,0x0b,\n0x0c,0x0d,\n0xgg,0xgg,\n0x0e,", "0A,0b,0c,0d,00,"},
+      {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0B,"},
+      {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Converted converted = convert(c.text);
+    EXPECT_EQ(converted.end, ConversionEnd::data_ended);
+    EXPECT_EQ(converted.written, c.written);
+  }
+}
+
+TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
+  const Converted refused = convert("0x01,0xbad,0x02,");
+  EXPECT_EQ(refused.end, ConversionEnd::refused);
+  EXPECT_EQ(refused.written, "01,");
+
+  for (const std::string_view text : {"7,", "0x01,", "\n0x01,0x02,\n0x03,0x04,\n"}) {
+    SCOPED_TRACE(text);
+    Input input(text);
+    Output output(failed_write, nullptr, 2);
+    const auto take = [](HexValue, Output::Cursor& out, int& on_line) {
+      return out.put_item("xx,", on_line) ? Taken::written : Taken::write_failed;
+    };
+    EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), ConversionEnd::write_failed);
+  }
+
+  FakeReads failing{"0x01,0x02,", {4}, true};
+  Input input = input_from(failing, 4);
+  std::string written;
+  Output output(written);
+  const auto take = [](HexValue, Output::Cursor&, int&) { return Taken::written; };
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), ConversionEnd::read_failed);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_input.h"
+#include "conversions.h"
 
 namespace {
 

@@ -4,8 +4,7 @@
 
 #include <climits>
 
-#include "output.h"
-#include "test_input.h"
+#include "conversions.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ TEST(ScanHex, ReadsWhatAHexConversionReads) {
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.text);
-    Input input(c.text);
-    Input::Cursor in(input);
+    Input in(c.text);
     const std::optional<HexValue> value = scan_hex(in);
     ASSERT_EQ(value.has_value(), c.bits.has_value());
     if (value) {
@@ -53,14 +51,12 @@ TEST(ScanHex, ReadsWhatAHexConversionReads) {
 
 TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
   Input blank_then_comma("1 ,2");
-  Input::Cursor in(blank_then_comma);
-  ASSERT_TRUE(scan_item(in).has_value());
-  EXPECT_EQ(rest(in), ",2");
+  ASSERT_TRUE(scan_item(blank_then_comma).has_value());
+  EXPECT_EQ(rest(blank_then_comma), ",2");
 
   Input number_at_the_end("5");
-  Input::Cursor last(number_at_the_end);
-  ASSERT_EQ(scan_item(last)->bits, 5U);
-  EXPECT_EQ(rest(last), "");
+  ASSERT_EQ(scan_item(number_at_the_end)->bits, 5U);
+  EXPECT_EQ(rest(number_at_the_end), "");
 }
 
 TEST(ScanDecimal, ClampsToIntAndSplitsLikeAFormattedScan) {
@@ -97,17 +93,6 @@ TEST(SkipWord, SkipsSpaceThenOneWord) {
 
   Input blank(" \n ");
   EXPECT_FALSE(skip_word(blank));
-}
-
-TEST(Output, KeepsOrderAcrossTheBufferAndLargeWrites) {
-  std::string memory;
-  Output out(memory);
-  const std::string large(3 << 20, 'x');
-  out.put("a");
-  out.put(large);
-  out.put("b");
-  ASSERT_TRUE(out.flush());
-  EXPECT_EQ(memory, "a" + large + "b");
 }
 
 }  // namespace

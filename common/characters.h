@@ -1,4 +1,4 @@
-// What the scans know of characters, and the value that a "%x" scan reads.
+// What the scans know of characters: white space and hex digits.
 #pragma once
 
 #include <array>
@@ -25,11 +25,3 @@ inline constexpr std::array<std::uint8_t, 256> kCharClass = [] {
 // A digit's value, 16 or more for a character that is no hex digit. EOF
 // becomes 0xff here, which is no digit either.
 constexpr unsigned hex_digit(int c) { return kCharClass[static_cast<unsigned char>(c)]; }
-
-// A number read with "%x": the low 32 bits of its value, negative numbers
-// in two's complement, and whether it has more significant digits than 32
-// bits hold.
-struct HexValue {
-  std::uint32_t bits;
-  bool fits_32_bits;
-};

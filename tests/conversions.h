@@ -1,0 +1,47 @@
+// What the conversion tests share: what a scan leaves unread, items that
+// show each value, and conversions whose reads or writes fail.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common_line.h"
+#include "fake_reads.h"
+#include "input.h"
+#include "output.h"
+
+// What a conversion leaves unread shows where it split its input.
+inline std::string rest(Input& input) {
+  Input::Cursor in(input);
+  std::string left;
+  for (int c = in.get(); c != EOF; c = in.get()) left += static_cast<char>(c);
+  return left;
+}
+
+// Each value as two hex digits and a comma: items that show which value
+// each is.
+constexpr ItemTable<3> kHexItems = [] {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  ItemTable<3> items{};
+  for (std::size_t v = 0; v < items.size(); ++v) {
+    items[v] = {kHexDigits[v >> 4], kHexDigits[v & 15], ','};
+  }
+  return items;
+}();
+
+// What convert, reading the first good bytes of text one at a time and
+// then an error, returns and writes.
+template <typename Convert>
+auto convert_failing_after(std::string_view text, std::size_t good, Convert convert) {
+  FakeReads reads{text.substr(0, good), {1}, true};
+  Input input = input_from(reads, 16);
+  std::string written;
+  Output output(written);
+  const auto outcome = convert(input, output);
+  output.flush();
+  return std::pair{outcome, written};
+}
+
+// A sink whose every write fails, as a full disk's.
+inline bool failed_write(void*, std::string_view) { return false; }
