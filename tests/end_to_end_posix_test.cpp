@@ -335,11 +335,17 @@ TEST_F(EndToEnd, EverySpellingOfADescriptorIsWrittenAsItStands) {
   }
 
   // Read-write, not appending: written at the descriptor's position, the
-  // start, and nothing after what is written is lost.
+  // start, and nothing after what is written is lost; so is `0<> file`.
   write_file(dir_ / "log.txt", "0123456789abcdef");
   EXPECT_EQ(iconflip({"in.xbm", "/dev/stdout"}, {.stdout_to = "log.txt", .stdout_read_write = true})
                 .status,
             0);
+  EXPECT_EQ(read_file(dir_ / "log.txt"), "0x80,0x40,abcdef");
+  write_file(dir_ / "log.txt", "0123456789abcdef");
+  const int read_write = open((dir_ / "log.txt").c_str(), O_RDWR);
+  ASSERT_GE(read_write, 0);
+  EXPECT_EQ(iconflip({"in.xbm", "/dev/stdin"}, {.stdin_shared = read_write}).status, 0);
+  close(read_write);
   EXPECT_EQ(read_file(dir_ / "log.txt"), "0x80,0x40,abcdef");
 }
 
@@ -349,8 +355,8 @@ TEST_F(EndToEnd, EverySpellingOfADescriptorIsWrittenAsItStands) {
 TEST_F(EndToEnd, NamesThatLeadToNoDescriptorAreNotOne) {
   write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
   for (const std::string output :
-       {"/dev/fd/03", "/dev/fd/", "/dev/fd/x", "/dev/fd/1/", "/dev/stdout/", "/dev/stdoutx/",
-        "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999"}) {
+       {"/dev/fd/03", "/dev/fd/0000000003", "/dev/fd/", "/dev/fd/x", "/dev/fd/1/", "/dev/stdout/",
+        "/dev/stdoutx/", "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999"}) {
     SCOPED_TRACE(output);
     write_file(dir_ / "log.txt", "earlier lines\n");
     const Ran result = iconflip({"in.xbm", output}, {.stdout_to = "log.txt"});
@@ -612,6 +618,82 @@ TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(read_file(dir_ / "open/out.txt"), "");
 }
+
+#ifdef SHIM
+// The settings that preload the shim into a run, with its own.
+std::vector<std::string> with_shim(std::string setting) {
+  return {"LD_PRELOAD=" SHIM, std::move(setting)};
+}
+
+// Whatever a name leads to by the time it is opened, the files are compared
+// as opened: no run empties its input, and no message goes into it.
+TEST_F(EndToEnd, NamesThatChangeAsTheyAreOpenedAreComparedAgain) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's library must be loaded first";
+  const std::string icon = header_then("{0x01,0x02};");
+  const std::string small_icon = "#define w 47\n#define h 48\n{1};";
+  const struct {
+    std::string_view name;
+    std::string swap;        // NAME=TARGET: NAME leads to TARGET once it is opened
+    std::string write_only;  // a file that only its owner may not read, if any
+    std::string kept;        // the file that must be kept as it was
+    std::string kept_contents;
+    RunOptions options;
+  } cases[] = {
+      {"the input becomes the output", "in.xbm=out.txt", "", "out.txt", "old contents", {}},
+      {"the input becomes the output, standard input closed",
+       "in.xbm=out.txt",
+       "",
+       "out.txt",
+       "old contents",
+       {.stdin_closed = true}},
+      {"the output becomes an input that cannot be read",
+       "out.txt=w.xbm",
+       "w.xbm",
+       "w.xbm",
+       icon,
+       {.as_other_user = true}},
+      {"the input becomes standard output",
+       "in.xbm=log.txt",
+       "",
+       "log.txt",
+       small_icon,
+       {.stdout_to = "log.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    fs::permissions(dir, fs::perms::all);  // for the other user
+    write_file(dir / "in.xbm", icon);
+    write_file(dir / "out.txt", "old contents");
+    write_file(dir / c.kept, c.kept_contents);
+    if (!c.write_only.empty()) {
+      fs::permissions(dir / c.write_only,
+                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    }
+    RunOptions options = c.options;
+    options.environment = with_shim("BITMAP_TOOLS_SWAP=" + c.swap);
+    const std::string input = c.write_only.empty() ? "in.xbm" : c.write_only;
+    const Ran result = run(dir, kIconflip, {input, "out.txt"}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, c.options.stdout_to ? "" : kNoWay);
+    EXPECT_EQ(read_file(dir / c.kept), c.kept_contents);
+  }
+}
+
+// A close that reports the output's data lost is a failed write.
+TEST_F(EndToEnd, AFailedCloseOfTheOutputIsReported) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's library must be loaded first";
+  write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
+  write_file(dir_ / "in.txt", "1,2,");
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    const Ran result = run(dir_, tool.program, tool.args,
+                           {.environment = with_shim("BITMAP_TOOLS_FAIL_CLOSE=" + tool.output)});
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(result.status, 1);
+  }
+}
+#endif
 
 // `(sleep 1; iconflip) | true`: even the usage message goes into a pipe
 // without a reader, and the run still ends with its status, not a signal.

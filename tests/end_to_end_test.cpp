@@ -68,7 +68,7 @@ TEST_F(EndToEnd, BitrowsRendersIconflipsByteListAsThePicture) {
   EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(expected));
 }
 
-TEST_F(EndToEnd, IconflipCases) {
+TEST_F(EndToEnd, IconflipConvertsOrRefusesEachImage) {
   const std::string seven_ones = header_then("static char icon_bits[] = {1,1,1,1,1,1,1};");
   const struct {
     std::string_view name;
@@ -124,7 +124,11 @@ TEST_F(EndToEnd, IconflipCases) {
   }
 }
 
-TEST_F(EndToEnd, BitrowsCases) {
+TEST_F(EndToEnd, BitrowsConvertsEachList) {
+  // Values of more than 8 bits go through the general scan, whose line
+  // ends must fall where the common items' do.
+  const std::string twelve_wide = repeated("0x100,", 12);
+  const std::string twelve_wide_rows = repeated(repeated("0000000100000000", 6) + "\n", 2);
   const struct {
     std::string_view name;
     std::string_view input;
@@ -151,6 +155,7 @@ TEST_F(EndToEnd, BitrowsCases) {
       {"negative", "-1,-0x10,", "", 0,
        "1111111111111111111111111111111111111111111111111111111111110000"},
       {"leading zeros", "0x0000000000000001,", "", 0, "0000000000000001"},
+      {"above 8 bits, two lines", twelve_wide, "", 0, twelve_wide_rows},
       {"beyond 32 bits", "1,0x100000000,2,", kNot32Bit, 1, "0000000000000001"},
       {"beyond 32 bits, negative", "-0x100000000,", kNot32Bit, 1, ""},
   };
@@ -233,6 +238,17 @@ TEST_F(EndToEnd, ItemsAfterTheFirstReadAsTheFirstDoes) {
       EXPECT_EQ(read_file(dir_ / "out.txt"), text_file(byte_list_of(values)));
     }
   }
+}
+
+// 1 MiB of rows and then one byte more, the line end after the last
+// value: the last write is of one byte.
+TEST_F(EndToEnd, AWriteOfOneByteIsWrittenLikeAnyOther) {
+  write_file(dir_ / "in.txt", repeated("0x01,", 64'859) + "0x400000,");
+  const Ran result = bitrows({"in.txt"});
+  EXPECT_EQ(result.status, 0);
+  const std::string rows = read_file(dir_ / "out.dat");
+  EXPECT_EQ(rows.size(), 64'859 * 16 + 23 + 64'860 / 6 * text_file("\n").size());
+  EXPECT_TRUE(rows.ends_with("10000000000000000000000" + text_file("\n")));
 }
 
 TEST_F(EndToEnd, BitrowsIgnoresASecondArgument) {

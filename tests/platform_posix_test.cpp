@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string>
 
 #include "platform.h"
 
@@ -46,6 +47,45 @@ TEST(ReadSome, ReadsAgainWhenASignalInterrupts) {
   EXPECT_EQ(end, 0);
   EXPECT_GT(before_the_end, 0);
   EXPECT_GT(interruptions, before_the_end);
+}
+
+// A write that a signal interrupts is written again, the rest of a short
+// write after it, until every byte has gone: here 4 MiB into a pipe that a
+// slow reader empties 64 KiB at a time.
+TEST(WriteAll, WritesAgainWhenASignalInterrupts) {
+  struct sigaction count {};
+  count.sa_handler = [](int) { interruptions = interruptions + 1; };
+  ASSERT_EQ(sigaction(SIGALRM, &count, nullptr), 0);
+  std::string bytes(4 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 251);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    close(ends[1]);
+    std::string got;
+    char chunk[1 << 16];
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) {
+      got.append(chunk, static_cast<std::size_t>(n));
+      usleep(200);
+    }
+    _exit(got == bytes ? 0 : 1);
+  }
+  close(ends[0]);
+  const int before = interruptions;
+  const itimerval every_millisecond{{0, 1000}, {0, 1000}};
+  ASSERT_EQ(setitimer(ITIMER_REAL, &every_millisecond, nullptr), 0);
+  const bool written = write_all(ends[1], bytes);
+  const itimerval stop{};
+  setitimer(ITIMER_REAL, &stop, nullptr);
+  signal(SIGALRM, SIG_DFL);
+  close(ends[1]);
+  int status = -1;
+  waitpid(reader, &status, 0);
+
+  EXPECT_TRUE(written);
+  EXPECT_GT(interruptions, before);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader got other bytes";
 }
 
 }  // namespace

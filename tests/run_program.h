@@ -59,6 +59,8 @@ struct RunOptions {
   // This descriptor is the write end of a pipe that nobody reads.
   std::optional<int> pipe_without_reader_at;
   std::optional<Redirect> append;
+  // Set in the program's environment, each "NAME=VALUE".
+  std::vector<std::string> environment;
 };
 
 // A run that takes longer than this is ended.

@@ -78,6 +78,9 @@ void move_descriptor(int from, int to) {
   // default dispositions, as it does when started from a shell.
   std::signal(SIGXFSZ, SIG_DFL);
   std::signal(SIGPIPE, SIG_DFL);
+  for (const std::string& setting : options.environment) {
+    if (putenv(const_cast<char*>(setting.c_str())) != 0) _exit(127);
+  }
   if (options.umask) umask(*options.umask);
   if (options.limit) {
     const auto value = static_cast<rlim_t>(options.limit->value);
