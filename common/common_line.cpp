@@ -37,8 +37,8 @@ bool learn_line(LineTemplate& line_template, const char* start, const char* end)
       line_end = line_end || *item == '\n';
     }
     if (line_end && items > 0) break;
-    if (static_cast<std::size_t>(end - item) < kCommonItemSize ||
-        static_cast<std::size_t>(item + kCommonItemSize - start) > kMaxLineSize ||
+    // No item ends in the padding, which holds no separator.
+    if (static_cast<std::size_t>(item + kCommonItemSize - start) > kMaxLineSize ||
         common_item_at(item) < 0) {
       return false;
     }

@@ -76,8 +76,9 @@ struct LineTemplate {
 
 // Learns the line at start, and as many lines after it as have its shape
 // and fit, as line_template, if all of it up to the white space that holds
-// the next line end is common items and lies before end. False, with
-// line_template kept as it was, otherwise.
+// the next line end is common items. end is the end of the buffered input,
+// which the padding follows. False, with line_template kept as it was,
+// otherwise.
 bool learn_line(LineTemplate& line_template, const char* start, const char* end);
 
 // Whether the line at p is the template but for its digits; reads all of

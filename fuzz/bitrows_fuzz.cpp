@@ -15,8 +15,10 @@ bool is_rows(std::string_view text) {
     const std::string_view line = text.substr(0, end);
     if (line.find_first_not_of("01") != std::string_view::npos) return false;
     const bool full = end != std::string_view::npos;
-    if (full ? line.size() < 6 * 16 || line.size() > 6 * 32
-             : line.size() < 16 || line.size() > 5 * 32) {
+    constexpr std::size_t kLeast = 16;
+    constexpr std::size_t kMost = 32;
+    if (full ? line.size() < 6 * kLeast || line.size() > 6 * kMost
+             : line.size() < kLeast || line.size() > 5 * kMost) {
       return false;
     }
     text.remove_prefix(full ? end + 1 : text.size());

@@ -94,8 +94,8 @@ TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {
       {"1,2,", 8},
       {"0x10000,", 8},
       {"0x01,0x02,", 8},
-      {"1,2,3,4,5,6,7,", 6 * 16},
-      {"0x01,0x02,0x03,0x04,0x05,0x06,0x07,", 6 * 16},
+      {"1,2,3,4,5,6,7,", std::size_t{6} * 16},
+      {"0x01,0x02,0x03,0x04,0x05,0x06,0x07,", std::size_t{6} * 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);

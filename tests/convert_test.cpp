@@ -118,6 +118,8 @@ TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
       {"\n0x0a,0x0b,\n0x0c,0x0d,\n0xgg,0xgg,\n0x0e,", "0A,0b,0c,0d,00,"},
       {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0B,"},
       {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},
+      // Only the bad digits' 0x100 tells this line from one of zeros.
+      {"1,\n0x00,0x00,\n0x00,0x 1,\n", "01,00,00,00,00,01,\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

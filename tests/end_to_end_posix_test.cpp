@@ -240,7 +240,7 @@ TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
     SCOPED_TRACE(tool.program);
     int refused = 0;
     int completed = 0;
-    for (unsigned long long kib = 1024; kib <= 16 * 1024; kib += 128) {
+    for (unsigned long long kib = 1024; kib <= 16ULL * 1024; kib += 128) {
       SCOPED_TRACE(kib);
       const Ran result =
           run(dir_, tool.program, tool.args, {.limit = Limit{RLIMIT_AS, kib * 1024}});
@@ -351,7 +351,7 @@ TEST_F(EndToEnd, EverySpellingOfADescriptorIsWrittenAsItStands) {
 
 // Names that look like a descriptor's but lead to none are opened as the
 // system opens them, which fails for these: nothing is written to standard
-// output but the message.
+// output but the message, nor to descriptor 3.
 TEST_F(EndToEnd, NamesThatLeadToNoDescriptorAreNotOne) {
   write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
   for (const std::string output :
@@ -359,9 +359,11 @@ TEST_F(EndToEnd, NamesThatLeadToNoDescriptorAreNotOne) {
         "/dev/stdoutx/", "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999"}) {
     SCOPED_TRACE(output);
     write_file(dir_ / "log.txt", "earlier lines\n");
-    const Ran result = iconflip({"in.xbm", output}, {.stdout_to = "log.txt"});
+    const Ran result =
+        iconflip({"in.xbm", output}, {.stdout_to = "log.txt", .append = Redirect{3, "three.txt"}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(read_file(dir_ / "log.txt"), "earlier lines\nNo way!");
+    EXPECT_EQ(read_file(dir_ / "three.txt"), "");
   }
 
   // An input named for a descriptor that is not open is no file at all: the
@@ -512,7 +514,7 @@ TEST_F(EndToEnd, ClosedStandardStreamsNeverPutAMessageIntoAFile) {
   for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
     SCOPED_TRACE(tool.program);
     int refused = 0;
-    for (unsigned long long kib = 1024; kib <= 16 * 1024; kib += 128) {
+    for (unsigned long long kib = 1024; kib <= 16ULL * 1024; kib += 128) {
       SCOPED_TRACE(kib);
       fs::remove(dir_ / tool.output);
       const Ran result =

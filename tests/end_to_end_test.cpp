@@ -365,7 +365,8 @@ TEST_F(EndToEnd, NoMessageIsWrittenIntoTheInput) {
 TEST_F(EndToEnd, LargeInputsStreamThroughInBoundedMemory) {
   constexpr int kLines = 500'000;
   std::string line;
-  for (int i = 0; i < 6; ++i) line += "0x" + std::string(1, "0123456789abcdef"[i * 3]) + "f,";
+  for (int i = 0; i < 6; ++i)
+    line += "0x" + std::string(1, "0123456789abcdef"[static_cast<std::size_t>(i) * 3]) + "f,";
   line += "\n";
   const std::string large_list = repeated(line, kLines);
   write_file(dir_ / "small.txt", line);

@@ -93,6 +93,7 @@ void move_descriptor(int from, int to) {
   }
   alarm(kRunSeconds);
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());  // an emulator is found on the PATH

@@ -48,16 +48,20 @@ extern "C" {
     va_end(args);                                  \
   }
 
+// The C library's own declarations name the parameters otherwise.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int open(const char* path, int flags, ...) {
   MODE_OF(flags)
   return open_as_the_test_asks(path, flags, mode, "open");
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int open64(const char* path, int flags, ...) {
   MODE_OF(flags)
   return open_as_the_test_asks(path, flags, mode, "open64");
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 int close(int descriptor) {
   using Close = int (*)(int);
   static const auto real_close = reinterpret_cast<Close>(dlsym(RTLD_NEXT, "close"));

@@ -1,0 +1,63 @@
+#include "windows_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Every UTF-16 name, lone surrogates included, goes through WTF-8 and
+// comes back as it was.
+TEST(WindowsNames, EveryNameComesBackAsItWas) {
+  const struct {
+    std::wstring wide;
+    std::string wtf8;
+  } cases[] = {
+      {L"notes.txt", "notes.txt"},
+      {L"n\u014dtes.txt", "n\xc5\x8dtes.txt"},
+      {L"\u56fe\u6807.xbm", "\xe5\x9b\xbe\xe6\xa0\x87.xbm"},
+      {L"smile\U0001F600", "smile\xf0\x9f\x98\x80"},
+      {std::wstring(L"a") + wchar_t(0xd800) + L"b",
+       "a\xed\xa0\x80"
+       "b"},
+      {std::wstring(L"a") + wchar_t(0xdc00), "a\xed\xb0\x80"},
+      {std::wstring(1, wchar_t(0xdbff)) + wchar_t(0xdbff), "\xed\xaf\xbf\xed\xaf\xbf"},
+      {std::wstring(1, wchar_t(0xdc00)) + wchar_t(0xd800), "\xed\xb0\x80\xed\xa0\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wtf8_of(c.wide.c_str()), c.wtf8);
+    EXPECT_EQ(wide_of(c.wtf8), c.wide);
+  }
+  // Bytes that begin no character are no name's, and say so.
+  EXPECT_EQ(wide_of("a\x80z"), L"a\ufffdz");
+  EXPECT_EQ(wide_of("\xe5\x9b"), L"\ufffd\ufffd");
+}
+
+TEST(WindowsNames, EverySpellingOfAPipeIsOne) {
+  const struct {
+    std::wstring name;
+    PipeName pipe;
+  } cases[] = {
+      {L"\\\\.\\pipe\\p", PipeName::yes},
+      {L"\\\\.\\PIPE\\p", PipeName::yes},
+      {L"\\\\.\\\\pipe\\p", PipeName::yes},
+      {L"\\\\.\\.\\pipe\\p", PipeName::yes},
+      {L"\\\\.\\a\\..\\pipe\\p", PipeName::yes},
+      {L"//./pipe/p", PipeName::yes},
+      {L"\\\\host\\pipe\\p", PipeName::yes},
+      {L"\\\\?\\pipe\\p", PipeName::yes},
+      {L"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\p", PipeName::yes},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\p", PipeName::maybe},
+      {L"\\\\.\\pipe\\", PipeName::no},
+      {L"pipe\\p", PipeName::no},
+      {L"C:\\pipe\\p", PipeName::no},
+      {L"\\\\host\\share\\p", PipeName::no},
+      {L"notes.txt", PipeName::no},
+      {L"", PipeName::no},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names_pipe(c.name), c.pipe) << wtf8_of(c.name.c_str());
+  }
+}
+
+}  // namespace
