@@ -73,7 +73,8 @@ struct PathName {
   std::array<char, PATH_MAX> dir;
   std::string_view last;
 
-  // False when the name is too long for the system to take.
+  // False when the name is too long for the system to take, as for
+  // set_beside().
   bool set(std::string_view to) {
     if (to.size() >= path.size()) return false;
     std::copy(to.begin(), to.end(), path.begin());
@@ -90,6 +91,16 @@ struct PathName {
     last = std::string_view(path.data(), to.size());
     if (slash != std::string_view::npos) last.remove_prefix(slash + 1);
     return true;
+  }
+  // The name that a relative link in this name's directory leads to.
+  bool set_beside(std::string_view link) {
+    std::array<char, PATH_MAX> joined;
+    const std::string_view directory(dir.data());
+    if (directory.size() + 1 + link.size() >= joined.size()) return false;
+    auto end = std::copy(directory.begin(), directory.end(), joined.begin());
+    *end++ = '/';
+    end = std::copy(link.begin(), link.end(), end);
+    return set({joined.data(), static_cast<std::size_t>(end - joined.begin())});
   }
 };
 
@@ -145,18 +156,9 @@ DescriptorName descriptor_named(const char* path) {
     // A target that fills the buffer may have been cut.
     if (static_cast<std::size_t>(size) == target.size()) return {DescriptorName::Kind::unknown, -1};
     const std::string_view link(target.data(), static_cast<std::size_t>(size));
-    std::array<char, PATH_MAX> joined;
-    std::string_view next = link;
-    if (!link.starts_with('/')) {
-      const std::string_view dir(name.dir.data());
-      if (dir.size() + 1 + link.size() > joined.size()) return {DescriptorName::Kind::unknown, -1};
-      std::copy(dir.begin(), dir.end(), joined.begin());
-      joined[dir.size()] = '/';
-      std::copy(link.begin(), link.end(),
-                joined.begin() + static_cast<std::ptrdiff_t>(dir.size()) + 1);
-      next = {joined.data(), dir.size() + 1 + link.size()};
+    if (!(link.starts_with('/') ? name.set(link) : name.set_beside(link))) {
+      return {DescriptorName::Kind::unknown, -1};
     }
-    if (!name.set(next)) return {DescriptorName::Kind::unknown, -1};
   }
   return {DescriptorName::Kind::none, -1};  // the system refuses so many links too
 }
@@ -202,7 +204,5 @@ bool set_up_process() {
     // The lowest free descriptor: this one.
     if (open("/dev/null", O_RDWR) != descriptor) return false;
   }
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-  return true;
+  return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 }

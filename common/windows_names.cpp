@@ -3,7 +3,9 @@
 #include <wchar.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -88,8 +90,11 @@ PipeName names_pipe(const std::wstring& name) {
     return PipeName::no;
   }
   const std::wstring_view after_host = std::wstring_view(full).substr(host_end + 1);
-  for (const std::wstring_view pipes : {L"pipe\\", L"GLOBALROOT\\Device\\NamedPipe\\"}) {
-    if (begins_with(after_host, pipes) && after_host.size() > pipes.size()) return PipeName::yes;
+  constexpr std::wstring_view kPipes[] = {L"pipe\\", L"GLOBALROOT\\Device\\NamedPipe\\"};
+  if (std::any_of(std::begin(kPipes), std::end(kPipes), [after_host](std::wstring_view pipes) {
+        return begins_with(after_host, pipes) && after_host.size() > pipes.size();
+      })) {
+    return PipeName::yes;
   }
   return begins_with(after_host, L"GLOBALROOT\\") ? PipeName::maybe : PipeName::no;
 }

@@ -446,6 +446,13 @@ TEST_F(EndToEnd, ATerminalAsInputAndOutputGetsEveryMessage) {
        header_then("{0x01,0x02};\n"),
        0,
        "0x80,0x40,"},
+      // TERMINAL: the terminal's own name, such as /dev/pts/3.
+      {"the terminal by its name",
+       kIconflip,
+       {"TERMINAL", "TERMINAL"},
+       header_then("{0x01,0x02};\n"),
+       0,
+       "0x80,0x40,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -464,8 +471,12 @@ TEST_F(EndToEnd, ATerminalAsInputAndOutputGetsEveryMessage) {
     ASSERT_EQ(tcsetattr(user_side, TCSANOW, &settings), 0);
     ASSERT_EQ(write(terminal, c.typed.data(), c.typed.size()),
               static_cast<ssize_t>(c.typed.size()));
+    std::vector<std::string> args = c.args;
+    for (std::string& arg : args) {
+      if (arg == "TERMINAL") arg = ptsname(terminal);
+    }
     const Ran result =
-        run(case_dir(), c.program, c.args, {.stdin_shared = user_side, .stdout_is_stdin = true});
+        run(case_dir(), c.program, args, {.stdin_shared = user_side, .stdout_is_stdin = true});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(read_ready(terminal), c.shown);
     close(user_side);
@@ -527,6 +538,13 @@ TEST_F(EndToEnd, ClosedStandardStreamsNeverPutAMessageIntoAFile) {
     EXPECT_GT(refused, 0);
     ++index;
   }
+
+  // A standard stream closed at the start is the null device: no file of
+  // the run takes its descriptor.
+  const std::string icon = read_file(dir_ / "in.xbm");
+  const Ran to_null = iconflip({"in.xbm", "/dev/fd/1"}, {.stdout_closed = true});
+  EXPECT_EQ(to_null.status, 0);
+  EXPECT_EQ(read_file(dir_ / "in.xbm"), icon);
 }
 
 // Whatever descriptor a name stands for, and whichever descriptor the
