@@ -97,10 +97,10 @@ struct PathName {
     std::array<char, PATH_MAX> joined;
     const std::string_view directory(dir.data());
     if (directory.size() + 1 + link.size() >= joined.size()) return false;
-    auto end = std::copy(directory.begin(), directory.end(), joined.begin());
+    char* end = std::copy(directory.begin(), directory.end(), joined.data());
     *end++ = '/';
     end = std::copy(link.begin(), link.end(), end);
-    return set({joined.data(), static_cast<std::size_t>(end - joined.begin())});
+    return set({joined.data(), static_cast<std::size_t>(end - joined.data())});
   }
 };
 
