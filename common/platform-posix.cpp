@@ -123,7 +123,7 @@ FoundFile find_file(const char* path) {
 std::optional<FileId> file_id(int descriptor) {
   struct stat file {};
   if (fstat(descriptor, &file) != 0) return std::nullopt;
-  if (is_stream(file)) return FileId{UINT64_MAX, static_cast<std::uint64_t>(descriptor), false};
+  if (is_stream(file)) return FileId{kStreamVolume, static_cast<std::uint64_t>(descriptor), false};
   return id_of(file);
 }
 

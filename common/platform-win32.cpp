@@ -93,8 +93,8 @@ std::optional<FileId> file_id(int descriptor) {
   // Anything but a disk file (the console, a pipe, NUL) has no index and
   // is never emptied, so each open one counts as a file of its own.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return FileId{UINT64_MAX, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)),
-                  false};
+    return FileId{kStreamVolume,
+                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)), false};
   }
   return disk_file_id(handle);
 }

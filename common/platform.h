@@ -41,6 +41,8 @@ FoundFile find_file(const char* path);
 // file of its own for each descriptor: what is written to it is never
 // read back from it.
 std::optional<FileId> file_id(int descriptor);
+// The volume of such a file of its own.
+inline constexpr std::uint64_t kStreamVolume = UINT64_MAX;
 
 // Whether a name stands for one of the process's open descriptors, such
 // as /dev/stdout, /dev/fd/3, or a link to either, where the platform has

@@ -15,6 +15,7 @@ NamedFile look_up(const char* path) {
     case DescriptorName::Kind::descriptor: {
       const std::optional<FileId> id = file_id(descriptor.descriptor);
       if (!id) return {descriptor, {FoundFile::Kind::none, {}}};
+      if (id->volume == kStreamVolume) return {descriptor, {FoundFile::Kind::stream, {}}};
       return {descriptor, {FoundFile::Kind::file, *id}};
     }
     case DescriptorName::Kind::unknown:

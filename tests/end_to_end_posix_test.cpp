@@ -446,6 +446,12 @@ TEST_F(EndToEnd, ATerminalAsInputAndOutputGetsEveryMessage) {
        header_then("{0x01,0x02};\n"),
        0,
        "0x80,0x40,"},
+      {"one descriptor both ways",
+       kIconflip,
+       {"/dev/stdin", "/dev/fd/0"},
+       header_then("{0x01,0x02};\n"),
+       0,
+       "0x80,0x40,"},
       // TERMINAL: the terminal's own name, such as /dev/pts/3.
       {"the terminal by its name",
        kIconflip,

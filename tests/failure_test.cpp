@@ -9,7 +9,7 @@ TEST(MayBeInput, OnlyARegularInputThatStandardOutputIsOrMayBe) {
   const FileId input{1, 2, true};
   const FileId fifo{1, 2, false};
   const FileId other{1, 3, true};
-  const FileId terminal{UINT64_MAX, 1, false};
+  const FileId terminal{kStreamVolume, 1, false};
   const struct {
     std::string_view name;
     std::optional<FileId> output;
