@@ -26,8 +26,8 @@ inline const fs::path kExamples = fs::absolute(EXAMPLES_DIR);
 inline const std::vector<std::string> kRunPrefix = {RUN_PREFIX};
 
 inline constexpr std::string_view kNoWay = "No way!";
-inline const std::string kNot48x48 = text_file("Sorry, this is not a 48x48 XBM\n");
-inline const std::string kNot32Bit = text_file("Sorry, this is not a 32-bit number\n");
+inline const std::string kNot48x48 = with_text_line_ends("Sorry, this is not a 48x48 XBM\n");
+inline const std::string kNot32Bit = with_text_line_ends("Sorry, this is not a 32-bit number\n");
 
 // A name written in UTF-8, as the tests write every name: on Windows it
 // stands for the UTF-16 name, elsewhere for these bytes.

@@ -18,54 +18,77 @@ std::vector<std::string> read_picture(const fs::path& path) {
   return rows;
 }
 
-// The byte-list line of one picture row: each group of eight pixels as a
-// byte with the leftmost pixel in the most significant bit.
-std::string byte_list_line(const std::string& row) {
-  std::string line;
-  for (std::size_t group = 0; group < row.size(); group += 8) {
-    int byte = 0;
-    for (std::size_t i = 0; i < 8; ++i) byte = byte << 1 | (row[group + i] == '#' ? 1 : 0);
-    char item[8];
-    std::snprintf(item, sizeof item, "0x%02x,", byte);
-    line += item;
-  }
-  return line + "\n";
+// The low byte of v with its bit order reversed.
+unsigned reversed_byte(std::uint32_t v) {
+  unsigned reversed = 0;
+  for (int bit = 0; bit < 8; ++bit) reversed |= (v >> bit & 1U) << (7 - bit);
+  return reversed;
 }
 
-// The out.dat line of one picture row: each byte as eight '0' digits and
-// then its pixels.
-std::string rows_line(const std::string& row) {
-  std::string line;
-  for (std::size_t group = 0; group < row.size(); group += 8) {
-    line += "00000000";
-    for (std::size_t i = 0; i < 8; ++i) line += row[group + i] == '#' ? '1' : '0';
+// What each tool writes for values, six to a line: bitrows their binary
+// digits (16, or all of them), iconflip their low bytes reversed.
+std::string rows_of(const std::vector<std::uint32_t>& values) {
+  std::string rows;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::string digits;
+    for (std::uint32_t bit = 1U << 31; bit != 0; bit >>= 1) digits += (values[i] & bit) ? '1' : '0';
+    rows += digits.substr(values[i] > 0xffff ? digits.find('1') : 16);
+    if (i % 6 == 5) rows += "\n";
   }
-  return line + "\n";
+  return rows;
+}
+
+std::string byte_list_of(const std::vector<std::uint32_t>& values) {
+  std::string byte_list;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    char item[8];
+    std::snprintf(item, sizeof item, "0x%02x,", reversed_byte(values[i]));
+    byte_list += item;
+    if (i % 6 == 5) byte_list += "\n";
+  }
+  return byte_list;
+}
+
+// The picture's pixels eight at a time, each group a byte with its
+// leftmost pixel in the lowest bit, as XBM keeps them.
+std::vector<std::uint32_t> xbm_values(const std::vector<std::string>& picture) {
+  std::vector<std::uint32_t> values;
+  for (const std::string& row : picture) {
+    for (std::size_t group = 0; group < row.size(); group += 8) {
+      std::uint32_t byte = 0;
+      for (std::size_t i = 0; i < 8; ++i) byte |= (row[group + i] == '#' ? 1U : 0U) << i;
+      values.push_back(byte);
+    }
+  }
+  return values;
+}
+
+// The same bytes as the byte list holds them: leftmost pixel highest.
+std::vector<std::uint32_t> byte_list_values(const std::vector<std::string>& picture) {
+  std::vector<std::uint32_t> values = xbm_values(picture);
+  for (std::uint32_t& value : values) value = reversed_byte(value);
+  return values;
 }
 
 TEST_F(EndToEnd, IconflipWritesEveryRowOfTheExampleTopFirst) {
   const std::vector<std::string> picture = read_picture(kExamples / "smiley.picture");
   ASSERT_EQ(picture.size(), 48U);
-  std::string expected;
-  for (const std::string& row : picture) {
-    ASSERT_EQ(row.size(), 48U);
-    expected += byte_list_line(row);
-  }
+  for (const std::string& row : picture) ASSERT_EQ(row.size(), 48U);
+  const std::string expected = byte_list_of(xbm_values(picture));
   const Ran result = iconflip({(kExamples / "smiley.xbm").string(), "smiley.txt"});
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read_file(dir_ / "smiley.txt"), text_file(expected));
+  EXPECT_EQ(read_file(dir_ / "smiley.txt"), with_text_line_ends(expected));
 }
 
 TEST_F(EndToEnd, BitrowsRendersIconflipsByteListAsThePicture) {
   const std::vector<std::string> picture = read_picture(kExamples / "smiley.picture");
-  std::string expected;
-  for (const std::string& row : picture) expected += rows_line(row);
+  const std::string expected = rows_of(byte_list_values(picture));
   ASSERT_EQ(iconflip({(kExamples / "smiley.xbm").string(), "smiley.txt"}).status, 0);
   const Ran result = bitrows({"smiley.txt"});
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(expected));
+  EXPECT_EQ(read_file(dir_ / "out.dat"), with_text_line_ends(expected));
 }
 
 TEST_F(EndToEnd, IconflipConvertsOrRefusesEachImage) {
@@ -120,7 +143,7 @@ TEST_F(EndToEnd, IconflipConvertsOrRefusesEachImage) {
     const Ran result = iconflip({"in.xbm", "out.txt"});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(read_file(dir_ / "out.txt"), text_file(c.written));
+    EXPECT_EQ(read_file(dir_ / "out.txt"), with_text_line_ends(c.written));
   }
 }
 
@@ -166,34 +189,8 @@ TEST_F(EndToEnd, BitrowsConvertsEachList) {
     const Ran result = bitrows({"in.txt"});
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(c.written));
+    EXPECT_EQ(read_file(dir_ / "out.dat"), with_text_line_ends(c.written));
   }
-}
-
-// What each tool writes for values, six to a line: bitrows their binary
-// digits (16, or all of them), iconflip their low bytes reversed.
-std::string rows_of(const std::vector<std::uint32_t>& values) {
-  std::string rows;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    std::string digits;
-    for (std::uint32_t bit = 1U << 31; bit != 0; bit >>= 1) digits += (values[i] & bit) ? '1' : '0';
-    rows += digits.substr(values[i] > 0xffff ? digits.find('1') : 16);
-    if (i % 6 == 5) rows += "\n";
-  }
-  return rows;
-}
-
-std::string byte_list_of(const std::vector<std::uint32_t>& values) {
-  std::string byte_list;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    unsigned reversed = 0;
-    for (int bit = 0; bit < 8; ++bit) reversed |= (values[i] >> bit & 1U) << (7 - bit);
-    char item[8];
-    std::snprintf(item, sizeof item, "0x%02x,", reversed);
-    byte_list += item;
-    if (i % 6 == 5) byte_list += "\n";
-  }
-  return byte_list;
 }
 
 // The first item of bitrows' input, read before anything is buffered, goes
@@ -232,10 +229,10 @@ TEST_F(EndToEnd, ItemsAfterTheFirstReadAsTheFirstDoes) {
 
       write_file(dir_ / "in.txt", list);
       EXPECT_EQ(bitrows({"in.txt"}).status, 0);
-      EXPECT_EQ(read_file(dir_ / "out.dat"), text_file(rows_of(values)));
+      EXPECT_EQ(read_file(dir_ / "out.dat"), with_text_line_ends(rows_of(values)));
       write_file(dir_ / "in.xbm", header_then("{" + list + "}"));
       EXPECT_EQ(iconflip({"in.xbm", "out.txt"}).status, 0);
-      EXPECT_EQ(read_file(dir_ / "out.txt"), text_file(byte_list_of(values)));
+      EXPECT_EQ(read_file(dir_ / "out.txt"), with_text_line_ends(byte_list_of(values)));
     }
   }
 }
@@ -247,8 +244,8 @@ TEST_F(EndToEnd, AWriteOfOneByteIsWrittenLikeAnyOther) {
   const Ran result = bitrows({"in.txt"});
   EXPECT_EQ(result.status, 0);
   const std::string rows = read_file(dir_ / "out.dat");
-  EXPECT_EQ(rows.size(), 64'859 * 16 + 23 + 64'860 / 6 * text_file("\n").size());
-  EXPECT_TRUE(rows.ends_with("10000000000000000000000" + text_file("\n")));
+  EXPECT_EQ(rows.size(), 64'859 * 16 + 23 + 64'860 / 6 * with_text_line_ends("\n").size());
+  EXPECT_TRUE(rows.ends_with("10000000000000000000000" + with_text_line_ends("\n")));
 }
 
 TEST_F(EndToEnd, BitrowsIgnoresASecondArgument) {
@@ -264,7 +261,7 @@ TEST_F(EndToEnd, IconflipFailsOnFilesItCannotUse) {
   fs::create_directory(dir_ / "folder");
 
   const Ran usage = iconflip({"in.xbm"});
-  EXPECT_EQ(usage.out, text_file("usage: iconflip XBM-FILE BYTE-LIST-FILE\n"));
+  EXPECT_EQ(usage.out, with_text_line_ends("usage: iconflip XBM-FILE BYTE-LIST-FILE\n"));
   EXPECT_EQ(usage.status, 1);
 
   const Ran missing = iconflip({"missing.xbm", "out.txt"});
@@ -288,7 +285,7 @@ TEST_F(EndToEnd, IconflipFailsOnFilesItCannotUse) {
 
 TEST_F(EndToEnd, BitrowsFailsOnFilesItCannotUse) {
   const Ran usage = bitrows({});
-  EXPECT_EQ(usage.out, text_file("usage: bitrows HEX-LIST-FILE\n"));
+  EXPECT_EQ(usage.out, with_text_line_ends("usage: bitrows HEX-LIST-FILE\n"));
   EXPECT_EQ(usage.status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "out.dat"));  // neither created nor truncated
 
@@ -373,7 +370,7 @@ TEST_F(EndToEnd, LargeInputsStreamThroughInBoundedMemory) {
   write_file(dir_ / "large.txt", large_list);
   write_file(dir_ / "small.xbm", header_then("{" + line + "}"));
   write_file(dir_ / "large.xbm", header_then("{" + large_list + "}"));
-  const std::size_t line_end = text_file("\n").size();
+  const std::size_t line_end = with_text_line_ends("\n").size();
 
   const Ran small_flip = iconflip({"small.xbm", "small.out"});
   const Ran large_flip = iconflip({"large.xbm", "large.out"});

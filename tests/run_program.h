@@ -71,4 +71,4 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
                 const RunOptions& options = {});
 
 // text, whose lines end in '\n', with the line ends of a text file here.
-std::string text_file(std::string_view text);
+std::string with_text_line_ends(std::string_view text);

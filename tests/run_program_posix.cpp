@@ -148,4 +148,4 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
           WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss};
 }
 
-std::string text_file(std::string_view text) { return std::string(text); }
+std::string with_text_line_ends(std::string_view text) { return std::string(text); }

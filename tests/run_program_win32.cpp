@@ -102,7 +102,7 @@ Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
           static_cast<int>(status), std::nullopt};
 }
 
-std::string text_file(std::string_view text) {
+std::string with_text_line_ends(std::string_view text) {
   std::string lines;
   for (const char c : text) {
     if (c == '\n') lines += '\r';
