@@ -4,12 +4,11 @@
 // through a buffer too small to hold a common item, where the general scan
 // reads everything; through buffers too small to hold a common line, where
 // the item fast path and the general scan read everything; through
-// buffers of other sizes, which
-// cut the lines and items at every place in turn; and through reads that
-// bring a few bytes at a time, as a pipe does. All but the first write
-// into output buffers that fill up now and then, where a common line is
-// left to the items wherever it does not fit, or into one too small for
-// any common line.
+// buffers of other sizes, which cut the lines and items at every place in
+// turn; and through reads that bring a few bytes at a time, as a pipe
+// does. All but the first write into output buffers that fill up now and
+// then, where a common line is left to the items wherever it does not
+// fit, or into one too small for any common line.
 #pragma once
 
 #include <algorithm>
