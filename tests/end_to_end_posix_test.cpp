@@ -416,105 +416,79 @@ TEST_F(EndToEnd, ASharedInputIsLeftJustPastTheData) {
   }
 }
 
-// A terminal is no file of the run: its messages reach it even when it is
-// the input as well, and it may be both the input and the output.
-TEST_F(EndToEnd, ATerminalAsInputAndOutputGetsEveryMessage) {
+enum class Stream { terminal, socket };
+
+// A new terminal or socket: the end the program reads and writes, and the
+// one the test types into and reads from. The terminal neither echoes what
+// is typed nor puts a CR before each line end.
+std::pair<int, int> open_stream(Stream kind) {
+  if (kind == Stream::socket) {
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
+    return {ends[1], ends[0]};
+  }
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) std::abort();
+  const int user_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+  termios settings{};
+  if (user_side < 0 || tcgetattr(user_side, &settings) != 0) std::abort();
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (tcsetattr(user_side, TCSANOW, &settings) != 0) std::abort();
+  return {user_side, terminal};
+}
+
+// A terminal or a socket is no file of the run: its messages reach it even
+// when it is the input as well, and it may be both the input and the
+// output, as for a program that inetd or socat serves.
+TEST_F(EndToEnd, ATerminalOrSocketAsInputAndOutputGetsEveryMessage) {
+  const std::string icon = header_then("{0x01,0x02};\n");
   const struct {
     std::string_view name;
+    Stream stream;
     std::string program;
-    std::vector<std::string> args;
-    std::string typed;
+    std::vector<std::string> args;  // STREAM: the terminal's own name, such as /dev/pts/3
+    std::string typed;              // on a terminal, Ctrl-D ends a line without a line end
     int status;
     std::string shown;
   } cases[] = {
-      {"a number too wide",
-       kBitrows,
-       {"/dev/stdin"},
-       "123456789 \x04",
-       1,
+      // clang-format off
+      {"a number too wide", Stream::terminal, kBitrows, {"/dev/stdin"}, "123456789 \x04", 1,
        "Sorry, this is not a 32-bit number\n"},
-      {"an icon 47 wide",
-       kIconflip,
-       {"/dev/stdin", "out.txt"},
-       "#define w 47\n#define h 48\n",
-       1,
-       "Sorry, this is not a 48x48 XBM\n"},
-      {"no such file", kIconflip, {"missing.xbm", "/dev/stdout"}, "", 1, "No way!"},
-      {"converted onto the terminal",
-       kIconflip,
-       {"/dev/stdin", "/dev/stdout"},
-       header_then("{0x01,0x02};\n"),
-       0,
+      {"an icon 47 wide", Stream::terminal, kIconflip, {"/dev/stdin", "out.txt"},
+       "#define w 47\n#define h 48\n", 1, "Sorry, this is not a 48x48 XBM\n"},
+      {"no such file", Stream::terminal, kIconflip, {"missing.xbm", "/dev/stdout"}, "", 1,
+       "No way!"},
+      {"converted onto the terminal", Stream::terminal, kIconflip, {"/dev/stdin", "/dev/stdout"},
+       icon, 0, "0x80,0x40,"},
+      {"one descriptor both ways", Stream::terminal, kIconflip, {"/dev/stdin", "/dev/fd/0"}, icon,
+       0, "0x80,0x40,"},
+      {"the terminal by its name", Stream::terminal, kIconflip, {"STREAM", "STREAM"}, icon, 0,
        "0x80,0x40,"},
-      {"one descriptor both ways",
-       kIconflip,
-       {"/dev/stdin", "/dev/fd/0"},
-       header_then("{0x01,0x02};\n"),
-       0,
-       "0x80,0x40,"},
-      // TERMINAL: the terminal's own name, such as /dev/pts/3.
-      {"the terminal by its name",
-       kIconflip,
-       {"TERMINAL", "TERMINAL"},
-       header_then("{0x01,0x02};\n"),
-       0,
-       "0x80,0x40,"},
+      {"a number too wide, by socket", Stream::socket, kBitrows, {"/dev/stdin"}, "123456789 ", 1,
+       "Sorry, this is not a 32-bit number\n"},
+      {"converted onto the socket", Stream::socket, kIconflip, {"/dev/stdin", "/dev/stdout"}, icon,
+       0, "0x80,0x40,"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int user_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    ASSERT_GE(user_side, 0);
-    // What the program writes comes back as it is: no echo of what is
-    // typed, no CR before each line end.
-    termios settings{};
-    ASSERT_EQ(tcgetattr(user_side, &settings), 0);
-    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    ASSERT_EQ(tcsetattr(user_side, TCSANOW, &settings), 0);
-    ASSERT_EQ(write(terminal, c.typed.data(), c.typed.size()),
+    const auto [program_end, test_end] = open_stream(c.stream);
+    ASSERT_EQ(write(test_end, c.typed.data(), c.typed.size()),
               static_cast<ssize_t>(c.typed.size()));
+    if (c.stream == Stream::socket) shutdown(test_end, SHUT_WR);
     std::vector<std::string> args = c.args;
     for (std::string& arg : args) {
-      if (arg == "TERMINAL") arg = ptsname(terminal);
+      if (arg == "STREAM") arg = ptsname(test_end);
     }
     const Ran result =
-        run(case_dir(), c.program, args, {.stdin_shared = user_side, .stdout_is_stdin = true});
+        run(case_dir(), c.program, args, {.stdin_shared = program_end, .stdout_is_stdin = true});
+    // A socket's reader sees its end once the program's end is closed.
+    if (c.stream == Stream::socket) close(program_end);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(read_ready(terminal), c.shown);
-    close(user_side);
-    close(terminal);
-  }
-}
-
-// As a program served by inetd or socat is: the peer gets the messages,
-// and the one socket may be both the input and the output.
-TEST_F(EndToEnd, ASocketAsInputAndOutputGetsEveryMessage) {
-  const struct {
-    std::string program;
-    std::vector<std::string> args;
-    std::string sent;
-    int status;
-    std::string received;
-  } cases[] = {
-      {kBitrows, {"/dev/stdin"}, "123456789 ", 1, "Sorry, this is not a 32-bit number\n"},
-      {kIconflip, {"/dev/stdin", "/dev/stdout"}, header_then("{0x01,0x02};"), 0, "0x80,0x40,"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.program);
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
-    ASSERT_EQ(write(ends[0], c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
-    shutdown(ends[0], SHUT_WR);
-    const Ran result =
-        run(case_dir(), c.program, c.args, {.stdin_shared = ends[1], .stdout_is_stdin = true});
-    close(ends[1]);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(read_ready(ends[0]), c.received);
-    close(ends[0]);
+    EXPECT_EQ(read_ready(test_end), c.shown);
+    if (c.stream == Stream::terminal) close(program_end);
+    close(test_end);
   }
 }
 
