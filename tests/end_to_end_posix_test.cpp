@@ -446,29 +446,29 @@ TEST_F(EndToEnd, ATerminalOrSocketAsInputAndOutputGetsEveryMessage) {
   const struct {
     std::string_view name;
     Stream stream;
+    int status;
     std::string program;
     std::vector<std::string> args;  // STREAM: the terminal's own name, such as /dev/pts/3
     std::string typed;              // on a terminal, Ctrl-D ends a line without a line end
-    int status;
     std::string shown;
   } cases[] = {
       // clang-format off
-      {"a number too wide", Stream::terminal, kBitrows, {"/dev/stdin"}, "123456789 \x04", 1,
+      {"a number too wide", Stream::terminal, 1, kBitrows, {"/dev/stdin"}, "123456789 \x04",
        "Sorry, this is not a 32-bit number\n"},
-      {"an icon 47 wide", Stream::terminal, kIconflip, {"/dev/stdin", "out.txt"},
-       "#define w 47\n#define h 48\n", 1, "Sorry, this is not a 48x48 XBM\n"},
-      {"no such file", Stream::terminal, kIconflip, {"missing.xbm", "/dev/stdout"}, "", 1,
+      {"an icon 47 wide", Stream::terminal, 1, kIconflip, {"/dev/stdin", "out.txt"},
+       "#define w 47\n#define h 48\n", "Sorry, this is not a 48x48 XBM\n"},
+      {"no such file", Stream::terminal, 1, kIconflip, {"missing.xbm", "/dev/stdout"}, "",
        "No way!"},
-      {"converted onto the terminal", Stream::terminal, kIconflip, {"/dev/stdin", "/dev/stdout"},
-       icon, 0, "0x80,0x40,"},
-      {"one descriptor both ways", Stream::terminal, kIconflip, {"/dev/stdin", "/dev/fd/0"}, icon,
-       0, "0x80,0x40,"},
-      {"the terminal by its name", Stream::terminal, kIconflip, {"STREAM", "STREAM"}, icon, 0,
+      {"converted onto the terminal", Stream::terminal, 0, kIconflip,
+       {"/dev/stdin", "/dev/stdout"}, icon, "0x80,0x40,"},
+      {"one descriptor both ways", Stream::terminal, 0, kIconflip, {"/dev/stdin", "/dev/fd/0"},
+       icon, "0x80,0x40,"},
+      {"the terminal by its name", Stream::terminal, 0, kIconflip, {"STREAM", "STREAM"}, icon,
        "0x80,0x40,"},
-      {"a number too wide, by socket", Stream::socket, kBitrows, {"/dev/stdin"}, "123456789 ", 1,
+      {"a number too wide, by socket", Stream::socket, 1, kBitrows, {"/dev/stdin"}, "123456789 ",
        "Sorry, this is not a 32-bit number\n"},
-      {"converted onto the socket", Stream::socket, kIconflip, {"/dev/stdin", "/dev/stdout"}, icon,
-       0, "0x80,0x40,"},
+      {"converted onto the socket", Stream::socket, 0, kIconflip, {"/dev/stdin", "/dev/stdout"},
+       icon, "0x80,0x40,"},
       // clang-format on
   };
   for (const auto& c : cases) {
