@@ -64,11 +64,11 @@ auto convert_every_way(const std::uint8_t* data, std::size_t size, Convert conve
   Input memory_again(text);
   same_again(memory_again, kTinyOutput);
   for (const std::size_t buffer_size : kBufferSizes) {
-    FakeReads reads{text, {buffer_size}};
+    FakeReads reads{text, {buffer_size}, false, {}, 0};
     Input input = input_from(reads, buffer_size);
     same_again(input);
   }
-  FakeReads short_reads{text, {1, 2, 3, 5, 8, 13}};
+  FakeReads short_reads{text, {1, 2, 3, 5, 8, 13}, false, {}, 0};
   Input input = input_from(short_reads, 300);
   same_again(input);
   return converted;
