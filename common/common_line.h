@@ -64,14 +64,16 @@ inline constexpr std::size_t kLineBlock = 8;
 // into the padding, which is no line's byte.
 static_assert(kInputPadding >= kLineBlock - 1);
 
-// The lines learnt, as drawn above.
+// The lines learnt, as drawn above. Nothing is read of the arrays but
+// what learn_line() has written: the first blocks of mask and expected,
+// the first items of digits_at.
 struct LineTemplate {
   std::size_t size = 0;  // in bytes; 0 until a line has been learnt
   std::size_t items = 0;
   std::size_t blocks = 0;
-  alignas(16) std::array<char, kMaxLineSize> mask{};
-  alignas(16) std::array<char, kMaxLineSize> expected{};
-  std::array<std::uint16_t, kMaxLineItems> digits_at{};
+  alignas(16) std::array<char, kMaxLineSize> mask;
+  alignas(16) std::array<char, kMaxLineSize> expected;
+  std::array<std::uint16_t, kMaxLineItems> digits_at;
 };
 
 // Learns the line at start, and as many lines after it as have its shape

@@ -134,12 +134,14 @@ std::optional<FileId> file_id(int descriptor) {
 // a link to /dev/stdout all stand for descriptor 1, while /dev/stdout/ (a
 // trailing slash asks for a directory) stands for none.
 DescriptorName descriptor_named(const char* path) {
+  constexpr DescriptorName kNoDescriptor{DescriptorName::Kind::none, -1};
+  constexpr DescriptorName kCannotTell{DescriptorName::Kind::unknown, -1};
   if (const std::optional<int> literal = literal_descriptor(path)) {
     return {DescriptorName::Kind::descriptor, *literal};
   }
   constexpr int kMostLinks = 40;  // as Linux follows before it says ELOOP
   PathName name;
-  if (!name.set(path)) return {DescriptorName::Kind::none, -1};
+  if (!name.set(path)) return kNoDescriptor;
   for (int links = 0; links <= kMostLinks; ++links) {
     if (const std::optional<int> number = descriptor_number(name.last)) {
       if (is_descriptor_directory(name.dir.data())) {
@@ -147,20 +149,20 @@ DescriptorName descriptor_named(const char* path) {
       }
     }
     struct stat file {};
-    if (name.last.empty() || lstat(name.path.data(), &file) != 0 || !S_ISLNK(file.st_mode)) {
-      return {DescriptorName::Kind::none, -1};
+    if (lstat(name.path.data(), &file) != 0 || !S_ISLNK(file.st_mode)) {
+      return kNoDescriptor;
     }
     std::array<char, PATH_MAX> target;
     const ssize_t size = readlink(name.path.data(), target.data(), target.size());
-    if (size < 0) return {DescriptorName::Kind::none, -1};
+    if (size < 0) return kNoDescriptor;
     // A target that fills the buffer may have been cut.
-    if (static_cast<std::size_t>(size) == target.size()) return {DescriptorName::Kind::unknown, -1};
+    if (static_cast<std::size_t>(size) == target.size()) return kCannotTell;
     const std::string_view link(target.data(), static_cast<std::size_t>(size));
     if (!(link.starts_with('/') ? name.set(link) : name.set_beside(link))) {
-      return {DescriptorName::Kind::unknown, -1};
+      return kCannotTell;
     }
   }
-  return {DescriptorName::Kind::none, -1};  // the system refuses so many links too
+  return kNoDescriptor;  // the system refuses so many links too
 }
 
 int duplicate_descriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
