@@ -41,6 +41,7 @@ std::vector<Tool> both_tools(const std::string& xbm, const std::string& list,
 // input can be opened at all, the run is refused at once and the file is
 // left exactly as it was.
 TEST_F(EndToEnd, AnOutputThatIsTheInputIsRefusedWhateverItIs) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   const std::string icon = header_then("{0x01,0x02};");
   const std::string list = "1,2,3,\n";
   enum class Make { symbolic_link, fifo, write_only_file };
@@ -263,6 +264,7 @@ TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
 }
 
 TEST_F(EndToEnd, UnreadableInputIsReported) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   fs::permissions(dir_, fs::perms::all);  // for the other user
   write_file(dir_ / "secret.txt", header_then("{1};"));
   fs::permissions(dir_ / "secret.txt", fs::perms::none);
@@ -588,6 +590,7 @@ TEST_F(EndToEnd, DescriptorNamesThatLeadToTheInputAreRefused) {
 // under another name: nothing is emptied. One that is known not to be
 // there still leaves an empty output.
 TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   const std::string icon = header_then("{0x01};");
   const std::string list = "1,2,3,\n";
   fs::create_directory(dir_ / "locked");
@@ -659,8 +662,13 @@ TEST_F(EndToEnd, NamesThatChangeAsTheyAreOpenedAreComparedAgain) {
        small_icon,
        {.stdout_to = "log.txt"}},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (const auto why = no_other_user(); why && c.options.as_other_user) {
+      skipped += std::string(c.name) + ": " + *why + "\n";
+      continue;
+    }
     const fs::path dir = case_dir();
     fs::permissions(dir, fs::perms::all);  // for the other user
     write_file(dir / "in.xbm", icon);
@@ -678,6 +686,7 @@ TEST_F(EndToEnd, NamesThatChangeAsTheyAreOpenedAreComparedAgain) {
     EXPECT_EQ(result.out, c.options.stdout_to ? "" : kNoWay);
     EXPECT_EQ(read_file(dir / c.kept), c.kept_contents);
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A close that reports the output's data lost is a failed write.
