@@ -189,7 +189,7 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
     for (std::string& arg : run_command) arg = copies.reachable(arg);
     for (std::string& setting : run_options.environment) {
       const std::size_t value = setting.find('=') + 1;
-      setting.replace(value, std::string::npos, copies.reachable(setting.substr(value)));
+      setting = setting.substr(0, value) + copies.reachable(setting.substr(value));
     }
   }
 
