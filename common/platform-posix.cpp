@@ -106,9 +106,7 @@ struct PathName {
 
 }  // namespace
 
-std::span<char*> arguments(int argc, char* argv[]) {
-  return {argv + (argc > 0 ? 1 : 0), argv + argc};
-}
+Arguments::Arguments(int argc, char* argv[]) : names_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
 
 FoundFile find_file(const char* path) {
   struct stat file {};

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,18 +44,28 @@ int open_descriptor(const char* path, DWORD access, DWORD creation, int mode) {
 
 // The C runtime's argv holds the names in the ANSI code page, which maps
 // what it cannot hold to look-alikes: the names are taken from the UTF-16
-// command line instead.
-std::span<char*> arguments(int, char*[]) {
-  static std::vector<std::string> names;
-  static std::vector<char*> pointers;
+// command line instead, into one block of this object's own. None when
+// they cannot be had.
+Arguments::Arguments(int, char*[]) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return {};
-  for (int i = 1; i < count; ++i) names.push_back(wtf8_of(wide[i]));
+  if (wide == nullptr) return;
+  std::vector<std::string> converted;
+  std::size_t size = 0;  // of each name's pointer and its bytes
+  for (int i = 1; i < count; ++i) {
+    converted.push_back(wtf8_of(wide[i]));
+    size += sizeof(char*) + converted.back().size() + 1;
+  }
   LocalFree(wide);
-  std::transform(names.begin(), names.end(), std::back_inserter(pointers),
-                 [](std::string& name) { return name.data(); });
-  return pointers;
+  storage_ = static_cast<char**>(std::malloc(size));
+  if (storage_ == nullptr) return;
+  char* next = reinterpret_cast<char*>(storage_ + converted.size());
+  for (std::size_t i = 0; i < converted.size(); ++i) {
+    storage_[i] = next;
+    next = std::copy(converted[i].begin(), converted[i].end(), next);
+    *next++ = '\0';
+  }
+  names_ = {storage_, converted.size()};
 }
 
 FoundFile find_file(const char* path) {

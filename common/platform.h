@@ -9,12 +9,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string_view>
 
-// The command-line arguments after the program's name, as file names.
-std::span<char*> arguments(int argc, char* argv[]);
+// The command-line arguments after the program's name, as file names,
+// which last as long as it does. Each one holds what it converts in
+// storage of its own, freed with it: none where the platform's own names
+// serve.
+class Arguments {
+ public:
+  Arguments(int argc, char* argv[]);
+  ~Arguments() { std::free(storage_); }
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+
+  std::span<char* const> names() const { return names_; }
+
+ private:
+  std::span<char*> names_;
+  char** storage_ = nullptr;  // the names' pointers, then their bytes
+};
 
 // The identity of a file, whichever name or link leads to it.
 struct FileId {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "platform.h"
 
 namespace {
 
@@ -58,6 +62,20 @@ TEST(WindowsNames, EverySpellingOfAPipeIsOne) {
   for (const auto& c : cases) {
     EXPECT_EQ(names_pipe(c.name), c.pipe) << wtf8_of(c.name.c_str());
   }
+}
+
+// Each Arguments holds names of its own, those of the command line after
+// the program's: one made later neither adds to them nor moves them.
+TEST(WindowsNames, ArgumentsMadeAgainHoldTheSameNames) {
+  const auto names_of = [](const Arguments& arguments) {
+    return std::vector<std::string>(arguments.names().begin(), arguments.names().end());
+  };
+  const Arguments first(0, nullptr);
+  const std::vector<std::string> names = names_of(first);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(__argc - 1));
+  const Arguments second(0, nullptr);
+  EXPECT_EQ(names_of(second), names);
+  EXPECT_EQ(names_of(first), names);
 }
 
 }  // namespace
