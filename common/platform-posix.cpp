@@ -106,7 +106,9 @@ struct PathName {
 
 }  // namespace
 
-Arguments::Arguments(int argc, char* argv[]) : names_(argv + (argc > 0 ? 1 : 0), argv + argc) {}
+Arguments arguments(int argc, char* argv[]) {
+  return {{argv + (argc > 0 ? 1 : 0), argv + argc}, nullptr};
+}
 
 FoundFile find_file(const char* path) {
   struct stat file {};

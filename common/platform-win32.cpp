@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -44,28 +45,28 @@ int open_descriptor(const char* path, DWORD access, DWORD creation, int mode) {
 
 // The C runtime's argv holds the names in the ANSI code page, which maps
 // what it cannot hold to look-alikes: the names are taken from the UTF-16
-// command line instead, into one block of this object's own. None when
-// they cannot be had.
-Arguments::Arguments(int, char*[]) {
+// command line instead, into one block: their pointers, then their bytes.
+Arguments arguments(int, char*[]) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return;
+  if (wide == nullptr) return {};
   std::vector<std::string> converted;
-  std::size_t size = 0;  // of each name's pointer and its bytes
+  std::size_t size = 0;
   for (int i = 1; i < count; ++i) {
     converted.push_back(wtf8_of(wide[i]));
     size += sizeof(char*) + converted.back().size() + 1;
   }
   LocalFree(wide);
-  storage_ = static_cast<char**>(std::malloc(size));
-  if (storage_ == nullptr) return;
-  char* next = reinterpret_cast<char*>(storage_ + converted.size());
+  Buffer storage = allocate_buffer(size);
+  if (!storage) return {};
+  const auto pointers = reinterpret_cast<char**>(storage.get());
+  char* next = storage.get() + converted.size() * sizeof(char*);
   for (std::size_t i = 0; i < converted.size(); ++i) {
-    storage_[i] = next;
+    pointers[i] = next;
     next = std::copy(converted[i].begin(), converted[i].end(), next);
     *next++ = '\0';
   }
-  names_ = {storage_, converted.size()};
+  return {{pointers, converted.size()}, std::move(storage)};
 }
 
 FoundFile find_file(const char* path) {

@@ -9,28 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string_view>
 
-// The command-line arguments after the program's name, as file names,
-// which last as long as it does. Each one holds what it converts in
-// storage of its own, freed with it: none where the platform's own names
-// serve.
-class Arguments {
- public:
-  Arguments(int argc, char* argv[]);
-  ~Arguments() { std::free(storage_); }
-  Arguments(const Arguments&) = delete;
-  Arguments& operator=(const Arguments&) = delete;
+#include "buffer.h"
 
-  std::span<char* const> names() const { return names_; }
-
- private:
-  std::span<char*> names_;
-  char** storage_ = nullptr;  // the names' pointers, then their bytes
+// The command-line arguments after the program's name, as file names:
+// names points into argv on POSIX, and on Windows into storage, where the
+// names are converted; so they last as long as the Arguments do. No names
+// when they cannot be had.
+struct Arguments {
+  std::span<char*> names;
+  Buffer storage;
 };
+Arguments arguments(int argc, char* argv[]);
 
 // The identity of a file, whichever name or link leads to it.
 struct FileId {

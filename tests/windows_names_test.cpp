@@ -64,16 +64,16 @@ TEST(WindowsNames, EverySpellingOfAPipeIsOne) {
   }
 }
 
-// Each Arguments holds names of its own, those of the command line after
-// the program's: one made later neither adds to them nor moves them.
-TEST(WindowsNames, ArgumentsMadeAgainHoldTheSameNames) {
-  const auto names_of = [](const Arguments& arguments) {
-    return std::vector<std::string>(arguments.names().begin(), arguments.names().end());
+// Each call's names are its own, those of the command line after the
+// program's: a later call neither adds to them nor moves them.
+TEST(WindowsNames, ArgumentsTakenAgainAreTheSameNames) {
+  const auto names_of = [](const Arguments& given) {
+    return std::vector<std::string>(given.names.begin(), given.names.end());
   };
-  const Arguments first(0, nullptr);
+  const Arguments first = arguments(0, nullptr);
   const std::vector<std::string> names = names_of(first);
   EXPECT_EQ(names.size(), static_cast<std::size_t>(__argc - 1));
-  const Arguments second(0, nullptr);
+  const Arguments second = arguments(0, nullptr);
   EXPECT_EQ(names_of(second), names);
   EXPECT_EQ(names_of(first), names);
 }
