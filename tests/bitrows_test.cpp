@@ -61,7 +61,7 @@ TEST(HexListToRows, RefusesAWideNumberAndKeepsWhatCameBefore) {
   Input hex_list("1,0x123456789,2,");
   std::string memory;
   Output rows(memory);
-  EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::not_32_bit);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::refused);
   ASSERT_TRUE(rows.flush());
   EXPECT_EQ(memory, "0000000000000001");
 }
@@ -71,10 +71,10 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
   const std::size_t first_no_number = list.find('z');  // the last byte the conversion needs
   for (std::size_t good = 0; good <= first_no_number; ++good) {
     SCOPED_TRACE(good);
-    EXPECT_EQ(convert_failing_after(list, good, hex_list_to_rows).first, RowsOutcome::read_failed);
+    EXPECT_EQ(convert_failing_after(list, good, hex_list_to_rows).first, Outcome::read_failed);
   }
   EXPECT_EQ(convert_failing_after(list, first_no_number + 1, hex_list_to_rows),
-            std::pair(RowsOutcome::converted,
+            std::pair(Outcome::converted,
                       std::string("000000000000000100000000001000100000000000000011")));
 }
 
@@ -101,7 +101,7 @@ TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {
     SCOPED_TRACE(c.list);
     Input hex_list(c.list);
     Output rows(failed_write, nullptr, c.buffer_size);
-    EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::write_failed);
+    EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::write_failed);
   }
 }
 
@@ -112,7 +112,7 @@ TEST(HexListToRows, NothingIsReadAfterTheEndOfTheInput) {
   Input hex_list = input_from(terminal, 64);
   std::string memory;
   Output rows(memory);
-  EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::converted);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::converted);
   ASSERT_TRUE(rows.flush());
   EXPECT_EQ(memory, "0000000000010010");
   EXPECT_EQ(terminal.reads, 2);

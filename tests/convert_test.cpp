@@ -14,7 +14,7 @@ namespace {
 // the tool's take() wrote it, through an output buffer and reads of the
 // sizes given.
 struct Converted {
-  ConversionEnd end;
+  Outcome end;
   std::string written;
 };
 
@@ -28,10 +28,10 @@ Converted convert(std::string_view text, std::size_t output_size = 1 << 16,
     const std::array<char, 3>& item = kHexItems[value.bits & 0xffU];
     const char shown[3] = {static_cast<char>(std::toupper(item[0])),
                            static_cast<char>(std::toupper(item[1])), ','};
-    if (value.bits == 0xbad) return Taken::refused;
-    return out.put_item({shown, 3}, on_line) ? Taken::written : Taken::write_failed;
+    if (value.bits == 0xbad) return Outcome::refused;
+    return out.put_item({shown, 3}, on_line) ? Outcome::converted : Outcome::write_failed;
   };
-  const ConversionEnd end = convert_items<3>(input, output, kHexItems, take);
+  const Outcome end = convert_items<3>(input, output, kHexItems, take);
   EXPECT_TRUE(output.flush());
   return {end, written};
 }
@@ -98,7 +98,7 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
       for (const std::size_t input_size : {std::size_t{1} << 16, std::size_t{97}}) {
         SCOPED_TRACE(std::to_string(output_size) + " " + std::to_string(input_size));
         const Converted converted = convert(text, output_size, input_size);
-        EXPECT_EQ(converted.end, ConversionEnd::data_ended);
+        EXPECT_EQ(converted.end, Outcome::converted);
         EXPECT_EQ(lower(converted.written), expected);
       }
     }
@@ -124,14 +124,14 @@ TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const Converted converted = convert(c.text);
-    EXPECT_EQ(converted.end, ConversionEnd::data_ended);
+    EXPECT_EQ(converted.end, Outcome::converted);
     EXPECT_EQ(converted.written, c.written);
   }
 }
 
 TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
   const Converted refused = convert("0x01,0xbad,0x02,");
-  EXPECT_EQ(refused.end, ConversionEnd::refused);
+  EXPECT_EQ(refused.end, Outcome::refused);
   EXPECT_EQ(refused.written, "01,");
 
   for (const std::string_view text : {"7,", "0x01,", "\n0x01,0x02,\n0x03,0x04,\n"}) {
@@ -139,17 +139,17 @@ TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
     Input input(text);
     Output output(failed_write, nullptr, 2);
     const auto take = [](HexValue, Output::Cursor& out, int& on_line) {
-      return out.put_item("xx,", on_line) ? Taken::written : Taken::write_failed;
+      return out.put_item("xx,", on_line) ? Outcome::converted : Outcome::write_failed;
     };
-    EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), ConversionEnd::write_failed);
+    EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::write_failed);
   }
 
   FakeReads failing{"0x01,0x02,", {4}, true};
   Input input = input_from(failing, 4);
   std::string written;
   Output output(written);
-  const auto take = [](HexValue, Output::Cursor&, int&) { return Taken::written; };
-  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), ConversionEnd::read_failed);
+  const auto take = [](HexValue, Output::Cursor&, int&) { return Outcome::converted; };
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::read_failed);
 }
 
 }  // namespace
