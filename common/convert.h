@@ -5,15 +5,15 @@
 #include <cstddef>
 #include <optional>
 
-#include "common_line.h"
 #include "input.h"
+#include "learnt_lines.h"
 #include "outcome.h"
 #include "output.h"
 #include "scan.h"
 
 // Reads input to the end of its data and writes each value's item to
-// output: the common lines and items straight from items, whose blocks
-// hold ItemSize bytes of item each, and every other value through
+// output: the learnt lines of byte items straight from items, whose
+// blocks hold ItemSize bytes of item each, and every other value through
 // take(value, out, on_line), which writes it with Output::Cursor::put_item
 // (on_line counts the items already on the output line) and returns
 // Outcome::converted, or how the conversion ends there. Converted when the
@@ -25,12 +25,13 @@ Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& 
   LineTemplate line_template;
   int on_line = 0;
   for (;;) {
-    if (convert_common_line<ItemSize>(in, out, line_template, items, on_line)) continue;
-    if (const int byte = in.common_item(); byte >= 0) {
-      if (!out.put_item(items[byte], ItemSize, on_line)) return Outcome::write_failed;
+    if (const std::optional<Outcome> taken =
+            convert_learnt_lines<ItemSize>(in, out, line_template, items, take, on_line)) {
+      if (*taken != Outcome::converted) return *taken;
       continue;
     }
-    const std::optional<HexValue> value = in.out_of_line(scan_item);
+    std::optional<HexValue> value;
+    if (!scan_buffered_item(in, value)) value = in.out_of_line(scan_item);
     if (!value) return input.failed() ? Outcome::read_failed : Outcome::converted;
     if (const Outcome taken = take(*value, out, on_line); taken != Outcome::converted) {
       return taken;

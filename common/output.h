@@ -28,8 +28,8 @@ class Output {
   Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize);
   // Writes to an open file descriptor.
   explicit Output(int descriptor);
-  // Defined here, so that only a program that writes to memory carries the
-  // string's code.
+  // For the tests and the fuzzers: appends to memory. Defined here, so
+  // that only a program that writes to memory carries the string's code.
   explicit Output(std::string& memory, std::size_t buffer_size = kWriteBufferSize)
       : Output(
             [](void* sink, std::string_view bytes) {

@@ -83,7 +83,7 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
 namespace {
 
 // Items that the general scan reads stop at a failed write just as the
-// common ones do: when the buffer is handed on for an item (an 8-byte
+// byte items do: when the buffer is handed on for an item (an 8-byte
 // buffer takes no digits), or for the line end after six values that
 // fill it exactly.
 TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {

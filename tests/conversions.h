@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "common_line.h"
 #include "fake_reads.h"
 #include "input.h"
+#include "learnt_lines.h"
 #include "output.h"
 
 // What a conversion leaves unread shows where it split its input.

@@ -92,7 +92,7 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     const std::string expected = items_by_the_general_scan(text);
-    // The most that one common line can take, twice: room for one or two.
+    // The most that one learnt line can take, twice: room for one or two.
     constexpr std::size_t kLines = 2 * (kMaxLineItems * 4 + 3);
     for (const std::size_t output_size : {std::size_t{1} << 16, kLines, std::size_t{8}}) {
       for (const std::size_t input_size : {std::size_t{1} << 16, std::size_t{97}}) {
@@ -107,14 +107,14 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
 
 // The fast paths take what they can, and the tool's take() the rest: the
 // first value, read before anything is buffered, the values that are no
-// common items, and those of a common line from its first item whose
+// byte items, and those of a learnt line from its first item whose
 // digits are no hex digits on.
 TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   const struct {
     std::string_view text;
     std::string_view written;
   } cases[] = {
-      {"0x0a,0x0b,c,0x1ab,", "0A,0b,0C,AB,"},
+      {"0x0a,0x0b,c,0x1ab,", "0A,0B,0C,AB,"},
       {"\n0x0a,0x0b,\n0x0c,0x0d,\n0xgg,0xgg,\n0x0e,", "0A,0b,0c,0d,00,"},
       {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0B,"},
       {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},

@@ -1,0 +1,174 @@
+#include "learnt_lines.h"
+
+namespace {
+
+std::size_t blocks_of(std::size_t bytes) { return (bytes + kLineBlock - 1) / kLineBlock; }
+
+// The last block of a template may reach past its end, and nothing there
+// counts.
+void clear_past_end(LineTemplate& line_template) {
+  const std::size_t end = line_template.blocks * kLineBlock;
+  for (std::size_t i = line_template.size; i < end; ++i) {
+    line_template.mask[i] = line_template.expected[i] = 0;
+  }
+}
+
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+
+// The white space at p, up to the next other byte; the padding ends it at
+// the latest. line_end tells whether it holds a line end.
+const char* skip_space(const char* p, bool& line_end) {
+  line_end = false;
+  for (; kCharClass[static_cast<unsigned char>(*p)] == kSpace; ++p) {
+    line_end = line_end || is_line_end(*p);
+  }
+  return p;
+}
+
+// An item that a template holds, at the first byte after its white space.
+struct LearntItem {
+  const char* digits;
+  std::uint8_t shape;
+  bool prefix;       // "0x" or "0X" before the digits
+  const char* next;  // after the separator
+};
+
+// The item at p when a template can hold it: an optional sign, an optional
+// "0x" or "0X", one or two hex digits and a separator before end that is
+// no hex digit. A lone digit without the prefix may not be followed by an
+// x, which would make a "0" the start of a prefix.
+std::optional<LearntItem> learn_item(const char* p, const char* end) {
+  std::uint8_t shape = 0;
+  if (*p == '-') shape = kNegative;
+  if (*p == '-' || *p == '+') ++p;
+  // "0x" without a digit after it reads as 0 and leaves the next byte as
+  // the separator: no template holds that.
+  const bool prefix = p[0] == '0' && (static_cast<unsigned char>(p[1]) | 0x20U) == 'x';
+  if (prefix) {
+    if (hex_digit(p[2]) >= 16) return std::nullopt;
+    p += 2;
+  }
+  const char* const digits = p;
+  while (p - digits < 3 && hex_digit(*p) < 16) ++p;  // the padding stops it
+  const std::ptrdiff_t count = p - digits;
+  if (count == 0 || count == 3 || p >= end) return std::nullopt;
+  if (count == 1) {
+    if (!prefix && (static_cast<unsigned char>(*p) | 0x20U) == 'x') return std::nullopt;
+    shape |= kOneDigit;
+  }
+  return LearntItem{digits, shape, prefix, p + 1};
+}
+
+// Whether the text at p has the shape of the template's first size bytes,
+// byte by byte; the digits are not looked at.
+bool has_shape(const char* p, const LineTemplate& line_template, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if ((p[i] & line_template.mask[i]) != line_template.expected[i]) return false;
+  }
+  return true;
+}
+
+// Learns the line at line, whose first byte is at offset from the start of
+// the template, into the template after its first items: its items up to
+// the white space that holds the next line end, kMaxLineSize, end, or an
+// item that a template cannot hold. Where the line ends, and how many items
+// it has; whole tells whether it ends at a line end.
+struct LearntLine {
+  const char* next;
+  std::size_t items;
+  bool whole;
+};
+LearntLine learn_line(LineTemplate& line_template, const char* start, const char* line,
+                      std::size_t first_item, const char* end) {
+  std::size_t items = first_item;
+  const char* next = line;
+  bool whole = false;
+  for (;;) {
+    bool line_end = false;
+    const char* const item = skip_space(next, line_end);
+    if (line_end && items > first_item) {
+      whole = true;
+      break;
+    }
+    const std::optional<LearntItem> learnt = learn_item(item, end);
+    if (!learnt || static_cast<std::size_t>(learnt->next - start) > kMaxLineSize) break;
+    const auto digits_at = static_cast<std::size_t>(learnt->digits - start);
+    line_template.digits_at[items] = static_cast<std::uint16_t>(digits_at);
+    line_template.shapes[items] = learnt->shape;
+    ++items;
+    // Every byte counts but the digits, and the case of the x.
+    for (std::size_t i = static_cast<std::size_t>(next - start); i < digits_at; ++i) {
+      line_template.mask[i] = static_cast<char>(0xff);
+    }
+    if (learnt->prefix) line_template.mask[digits_at - 1] = static_cast<char>(~0x20);
+    const std::size_t separator = static_cast<std::size_t>(learnt->next - start) - 1;
+    for (std::size_t i = digits_at; i < separator; ++i) line_template.mask[i] = 0;
+    line_template.mask[separator] = static_cast<char>(0xff);
+    for (std::size_t i = static_cast<std::size_t>(next - start); i <= separator; ++i) {
+      line_template.expected[i] = static_cast<char>(start[i] & line_template.mask[i]);
+    }
+    next = learnt->next;
+  }
+  return {next, items - first_item, whole};
+}
+
+}  // namespace
+
+bool learn_lines(LineTemplate& line_template, const char* start, const char* end) {
+  // The first item first, so that the template is kept as it was when
+  // there is none to learn.
+  bool line_end = false;
+  const char* const first = skip_space(start, line_end);
+  const std::optional<LearntItem> item = learn_item(first, end);
+  if (!item || static_cast<std::size_t>(item->next - start) > kMaxLineSize) return false;
+
+  // The first line, then whole lines up to the first that has its shape.
+  const LearntLine first_line = learn_line(line_template, start, start, 0, end);
+  const auto first_size = static_cast<std::size_t>(first_line.next - start);
+  std::size_t size = first_size;
+  std::size_t items = first_line.items;
+  for (bool whole = first_line.whole; whole;) {
+    const char* const line = start + size;
+    if (size + first_size <= static_cast<std::size_t>(end - start) &&
+        has_shape(line, line_template, first_size)) {
+      break;
+    }
+    const LearntLine next = learn_line(line_template, start, line, items, end);
+    whole = next.whole;
+    if (!whole) break;
+    size = static_cast<std::size_t>(next.next - start);
+    items += next.items;
+  }
+  line_template.size = size;
+  line_template.items = items;
+  line_template.blocks = blocks_of(size);
+  line_template.byte_items =
+      std::all_of(line_template.shapes.begin(),
+                  line_template.shapes.begin() + static_cast<std::ptrdiff_t>(items),
+                  [](std::uint8_t shape) { return shape == 0; });
+  clear_past_end(line_template);
+
+  // As many repeats of these lines as match and fit are taken into the
+  // template too, which then costs its checks once for them all.
+  std::size_t repeats = 1;
+  while ((repeats + 1) * size <= kMaxLineSize &&
+         (repeats + 1) * size <= static_cast<std::size_t>(end - start) &&
+         blocks_match(start + repeats * size, line_template)) {
+    ++repeats;
+  }
+  if (repeats == 1) return true;
+  for (std::size_t copy = 1; copy < repeats; ++copy) {
+    std::memcpy(line_template.mask.data() + copy * size, line_template.mask.data(), size);
+    std::memcpy(line_template.expected.data() + copy * size, line_template.expected.data(), size);
+    for (std::size_t i = 0; i < items; ++i) {
+      line_template.digits_at[copy * items + i] =
+          static_cast<std::uint16_t>(line_template.digits_at[i] + copy * size);
+      line_template.shapes[copy * items + i] = line_template.shapes[i];
+    }
+  }
+  line_template.size = repeats * size;
+  line_template.items = repeats * items;
+  line_template.blocks = blocks_of(line_template.size);
+  clear_past_end(line_template);
+  return true;
+}
