@@ -24,12 +24,15 @@ Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& 
   Output::Cursor out(output);
   LineTemplate line_template;
   int on_line = 0;
+  bool after_lines = false;  // the text before was taken by the template
   for (;;) {
-    if (const std::optional<Outcome> taken =
-            convert_learnt_lines<ItemSize>(in, out, line_template, items, take, on_line)) {
+    if (const std::optional<Outcome> taken = convert_learnt_lines<ItemSize>(
+            in, out, line_template, items, take, on_line, after_lines)) {
       if (*taken != Outcome::converted) return *taken;
+      after_lines = true;
       continue;
     }
+    after_lines = false;
     std::optional<HexValue> value;
     if (!scan_buffered_item(in, value)) value = in.out_of_line(scan_item);
     if (!value) return input.failed() ? Outcome::read_failed : Outcome::converted;

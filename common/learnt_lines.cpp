@@ -1,5 +1,7 @@
 #include "learnt_lines.h"
 
+#include <span>
+
 namespace {
 
 std::size_t blocks_of(std::size_t bytes) { return (bytes + kLineBlock - 1) / kLineBlock; }
@@ -142,10 +144,13 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   line_template.size = size;
   line_template.items = items;
   line_template.blocks = blocks_of(size);
-  line_template.byte_items =
-      std::all_of(line_template.shapes.begin(),
-                  line_template.shapes.begin() + static_cast<std::ptrdiff_t>(items),
-                  [](std::uint8_t shape) { return shape == 0; });
+  const auto shapes = std::span(line_template.shapes).first(items);
+  const auto no_sign = [](std::uint8_t shape) { return (shape & kNegative) == 0; };
+  line_template.kind =
+      std::all_of(shapes.begin(), shapes.end(), [](auto shape) { return shape == 0; })
+          ? LineItems::two_digits
+      : std::all_of(shapes.begin(), shapes.end(), no_sign) ? LineItems::unsigned_digits
+                                                           : LineItems::any;
   clear_past_end(line_template);
 
   // As many repeats of these lines as match and fit are taken into the

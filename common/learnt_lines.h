@@ -34,12 +34,20 @@
 // The items a template holds: white space, an optional sign, an optional
 // "0x" or "0X", one or two hex digits, and a separator that is no hex
 // digit (nor an x after a lone digit, which would make "0x" a prefix).
+// A template of items of two digits and no sign is converted by table
+// copies; one whose items have no sign, by table copies after a look at
+// each item's digit count; any other by the tool's own writer, one value
+// at a time.
 // Lines that differ in shape are learnt one after the other until the
 // first comes round again, so lines that take turns (indented in turn, or
 // ", " on every other line) share one template; text without line ends is
-// learnt up to kMaxLineSize bytes. A template of items of two digits and
-// no sign, byte items, is converted by table copies; any other by the
-// tool's own writer, one value at a time.
+// learnt up to kMaxLineSize bytes.
+//
+// A template is learnt where the one before fails, but not right after
+// text that it took unless a line starts there: an item in the middle of
+// a line there is often an odd one between lines of one shape, such as a
+// wider number at the end of each line, which the scan reads alone before
+// the template matches again at the next line start.
 #pragma once
 
 #include <algorithm>
@@ -81,6 +89,12 @@ static_assert(kInputPadding >= kLineBlock - 1);
 inline constexpr std::uint8_t kOneDigit = 1;
 inline constexpr std::uint8_t kNegative = 2;
 
+// What the items of a template are: all of two digits without a sign,
+// which a tool's item table converts; any without a sign, which it
+// converts too, at the cost of a look at each item's digit count; or any,
+// which the tool's own writer converts.
+enum class LineItems { two_digits, unsigned_digits, any };
+
 // The lines learnt, as drawn above. Nothing is read of the arrays but
 // what learn_lines() has written: the first blocks of mask and expected,
 // the first items of digits_at and shapes.
@@ -88,7 +102,7 @@ struct LineTemplate {
   std::size_t size = 0;  // in bytes; 0 until a line has been learnt
   std::size_t items = 0;
   std::size_t blocks = 0;
-  bool byte_items = false;  // every item two digits without a sign
+  LineItems kind = LineItems::any;
   alignas(16) std::array<char, kMaxLineSize> mask;
   alignas(16) std::array<char, kMaxLineSize> expected;
   std::array<std::uint16_t, kMaxLineItems> digits_at;
@@ -165,8 +179,8 @@ struct LearntLines {
   std::size_t end_of_item(std::size_t i) const {
     return line_template->digits_at[i] + ((line_template->shapes[i] & kOneDigit) != 0 ? 2U : 3U);
   }
-  // The value of item i of byte items; 0x100 when its digits are not both
-  // hex digits.
+  // The value of item i of two digits; 0x100 when they are not both hex
+  // digits.
   unsigned value(std::size_t i) const {
     std::uint16_t digits;
     std::memcpy(&digits, text + line_template->digits_at[i], 2);
@@ -182,11 +196,21 @@ struct LearntLines {
   bool negative(std::size_t i) const { return (line_template->shapes[i] & kNegative) != 0; }
 };
 
+// Whether the white space at p holds a line end.
+inline bool starts_line(const char* p) {
+  for (; kCharClass[static_cast<unsigned char>(*p)] == kSpace; ++p) {
+    if (*p == '\n' || *p == '\r') return true;
+  }
+  return false;
+}
+
 // The text ahead of in when it matches line_template, all of it in the
 // buffer; where it does not match, the items ahead are learnt first, if
-// they can be. Nothing is read.
+// they can be, unless after_lines tells that the text before was taken by
+// the template and no line starts here. Nothing is read.
 inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
-                                                     LineTemplate& line_template) {
+                                                     LineTemplate& line_template,
+                                                     bool after_lines = false) {
   const char* const text = in.ahead();
   // Near the end of the buffer, where the template may not fit, the items
   // are read one by one up to the next refill: a template learnt there
@@ -198,7 +222,9 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
   // byte.
   if (line_template.items == 0 || (*text & line_template.mask[0]) != line_template.expected[0] ||
       !blocks_match(text, line_template)) {
-    if (!learn_lines(line_template, text, in.end())) return std::nullopt;
+    if ((after_lines && !starts_line(text)) || !learn_lines(line_template, text, in.end())) {
+      return std::nullopt;
+    }
   }
   return LearntLines{text, &line_template};
 }
@@ -208,7 +234,7 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
 template <std::size_t BlockSize>
 using ItemTable = std::array<std::array<char, BlockSize>, 256>;
 
-// Converts the byte items of lines, ahead of in: writes the item of each
+// Converts the unsigned items of lines, ahead of in: writes the item of each
 // value and a line end after the sixth item on a line; on_line counts the
 // items already on the line. When some digits are no hex digits, only the
 // items before the first such are converted, and the rest are left to the
@@ -217,12 +243,17 @@ using ItemTable = std::array<std::array<char, BlockSize>, 256>;
 //
 // Inlined into each tool's conversion loop, where the cursors' positions
 // stay in registers.
-template <std::size_t ItemSize, std::size_t BlockSize>
-[[gnu::always_inline]] inline bool convert_byte_items(Input::Cursor& in, Output::Cursor& out,
-                                                      const LearntLines& lines,
-                                                      const ItemTable<BlockSize>& items,
-                                                      int& on_line) {
-  static_assert(BlockSize >= ItemSize);
+// Items is LineItems::two_digits or LineItems::unsigned_digits, the
+// template's kind.
+template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
+[[gnu::always_inline]] inline bool convert_unsigned_items(Input::Cursor& in, Output::Cursor& out,
+                                                          const LearntLines& lines,
+                                                          const ItemTable<BlockSize>& items,
+                                                          int& on_line) {
+  static_assert(BlockSize >= ItemSize && Items != LineItems::any);
+  const auto value_of = [&lines](std::size_t i) {
+    return Items == LineItems::two_digits ? lines.value(i) : lines.any_value(i);
+  };
   const std::size_t count = lines.items();
   constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
   const auto items_on_line = static_cast<std::size_t>(on_line);
@@ -240,7 +271,7 @@ template <std::size_t ItemSize, std::size_t BlockSize>
   char* p = start;
   unsigned all_values = 0;  // or-ed together: over 0xff when any is
   const auto put = [&](std::size_t i) {
-    const unsigned value = lines.value(i);
+    const unsigned value = value_of(i);
     all_values |= value;
     std::memcpy(p, items[value & 0xffU].data(), BlockSize);
     p += ItemSize;
@@ -271,7 +302,7 @@ template <std::size_t ItemSize, std::size_t BlockSize>
     // Taking them keeps a line of bad digits from failing every place
     // whose template reaches it.
     taken = 0;
-    while (lines.value(taken) <= 0xffU) ++taken;
+    while (value_of(taken) <= 0xffU) ++taken;
     if (taken == 0) return false;
     // The output then ends after the last good item, and after the line
     // end that follows it when it ends an output line: one line end for
@@ -309,16 +340,28 @@ std::optional<Outcome> convert_any_items(Input::Cursor& in, Output::Cursor& out,
 }
 
 // Converts the text ahead of in where it matches line_template, learning
-// it first where it does not: as convert_byte_items() or
-// convert_any_items() do. Empty, with nothing read or written, when
+// it first where it does not (see learnt_lines_ahead()): as convert_unsigned_items()
+// or convert_any_items() do. Empty, with nothing read or written, when
 // neither takes any item.
 template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
 [[gnu::always_inline]] inline std::optional<Outcome> convert_learnt_lines(
     Input::Cursor& in, Output::Cursor& out, LineTemplate& line_template,
-    const ItemTable<BlockSize>& items, Take& take, int& on_line) {
-  const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template);
+    const ItemTable<BlockSize>& items, Take& take, int& on_line, bool after_lines) {
+  const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, after_lines);
   if (!lines) return std::nullopt;
-  if (!line_template.byte_items) return convert_any_items(in, out, *lines, take, on_line);
-  if (!convert_byte_items<ItemSize>(in, out, *lines, items, on_line)) return std::nullopt;
+  bool converted = false;
+  switch (line_template.kind) {
+    case LineItems::two_digits:
+      converted =
+          convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
+      break;
+    case LineItems::unsigned_digits:
+      converted = convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines,
+                                                                               items, on_line);
+      break;
+    case LineItems::any:
+      return convert_any_items(in, out, *lines, take, on_line);
+  }
+  if (!converted) return std::nullopt;
   return Outcome::converted;
 }

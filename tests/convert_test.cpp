@@ -106,17 +106,18 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
 }
 
 // The fast paths take what they can, and the tool's take() the rest: the
-// first value, read before anything is buffered, the values that are no
-// byte items, and those of a learnt line from its first item whose
-// digits are no hex digits on.
+// first value, read before anything is buffered, the values of items that
+// no template holds, the item right after a template's text where the
+// template fails, those of learnt lines from their first item whose
+// digits are no hex digits on, and those near the end of the buffer.
 TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   const struct {
     std::string_view text;
     std::string_view written;
   } cases[] = {
-      {"0x0a,0x0b,c,0x1ab,", "0A,0B,0C,AB,"},
+      {"0x0a,0x0b,c,0x1ab,", "0A,0b,0c,AB,"},
       {"\n0x0a,0x0b,\n0x0c,0x0d,\n0xgg,0xgg,\n0x0e,", "0A,0b,0c,0d,00,"},
-      {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0B,"},
+      {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0C,00,0B,"},
       {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},
       // Only the bad digits' 0x100 tells this line from one of zeros.
       {"1,\n0x00,0x00,\n0x00,0x 1,\n", "01,00,00,00,00,01,\n"},

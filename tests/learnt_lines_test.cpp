@@ -19,7 +19,7 @@ TEST(LearnLines, LearnsTheWorkedExample) {
   ASSERT_TRUE(learn_lines(line_template, in.ahead(), in.ahead() + in.buffered()));
   EXPECT_EQ(line_template.size, 26U);
   EXPECT_EQ(line_template.items, 4U);
-  EXPECT_TRUE(line_template.byte_items);
+  EXPECT_EQ(line_template.kind, LineItems::two_digits);
   const std::vector<std::uint16_t> digits_at(line_template.digits_at.begin(),
                                              line_template.digits_at.begin() + 4);
   EXPECT_EQ(digits_at, (std::vector<std::uint16_t>{4, 10, 17, 23}));
@@ -55,30 +55,33 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
     std::string text;
     std::size_t size;  // learnt, 0 for none
     std::size_t items;
-    bool byte_items;
+    LineItems kind;
   } cases[] = {
-      {"one item", "\n0x01,\n", 6, 1, true},
-      {"a line of 511 bytes", line_of(102) + "\n", 511, 102, true},
-      {"a line of 512 bytes", "\n " + line_of(102).substr(1) + "\n", 512, 102, true},
-      {"a line too long for a template: what fits", line_of(103) + "\n", 511, 102, true},
-      {"no line end after it", line_of(2), 11, 2, true},
-      {"no 0x", "\n01,\n", 4, 1, true},
-      {"one hex digit", "\n0x1,\n", 5, 1, false},
-      {"one hex digit without 0x", "\n1,\n", 3, 1, false},
-      {"a sign", "\n-0x01,\n", 7, 1, false},
-      {"a plus sign", "\n+0x01,\n", 7, 1, true},
-      {"lines that take turns", "\n0x01,\n 0x02,\n0x03,\n 0x04,\n", 26, 4, true},
-      {"a line that ends at an item it cannot hold", "\n0x01,0x123,\n0x01,0x02,\n", 6, 1, true},
-      {"the buffer's end inside an item", "\n0x01,0x0", 6, 1, true},
+      {"one item", "\n0x01,\n", 6, 1, LineItems::two_digits},
+      {"a line of 511 bytes", line_of(102) + "\n", 511, 102, LineItems::two_digits},
+      {"a line of 512 bytes", "\n " + line_of(102).substr(1) + "\n", 512, 102,
+       LineItems::two_digits},
+      {"a line too long for a template: what fits", line_of(103) + "\n", 511, 102,
+       LineItems::two_digits},
+      {"no line end after it", line_of(2), 11, 2, LineItems::two_digits},
+      {"no 0x", "\n01,\n", 4, 1, LineItems::two_digits},
+      {"one hex digit", "\n0x1,\n", 5, 1, LineItems::unsigned_digits},
+      {"one hex digit without 0x", "\n1,\n", 3, 1, LineItems::unsigned_digits},
+      {"a sign", "\n-0x01,\n", 7, 1, LineItems::any},
+      {"a plus sign", "\n+0x01,\n", 7, 1, LineItems::two_digits},
+      {"lines that take turns", "\n0x01,\n 0x02,\n0x03,\n 0x04,\n", 26, 4, LineItems::two_digits},
+      {"a line that ends at an item it cannot hold", "\n0x01,0x123,\n0x01,0x02,\n", 6, 1,
+       LineItems::two_digits},
+      {"the buffer's end inside an item", "\n0x01,0x0", 6, 1, LineItems::two_digits},
       {"lines of 256 bytes, two in one", line_of(51) + line_of(51) + line_of(51) + "\n", 512, 102,
-       true},
-      {"three digits", "\n0x123,\n", 0, 0, false},
-      {"a separator that is a hex digit", "\n0x01a\n", 0, 0, false},
-      {"0x without a digit", "\n0x,\n", 0, 0, false},
-      {"a lone digit before an x", "\n0x\n", 0, 0, false},
-      {"a sign without digits", "\n- 1,\n", 0, 0, false},
-      {"the buffer's end at the separator", "\n0x01", 0, 0, false},
-      {"nothing but white space", "\n  \n", 0, 0, false},
+       LineItems::two_digits},
+      {"three digits", "\n0x123,\n", 0, 0, LineItems::any},
+      {"a separator that is a hex digit", "\n0x01a\n", 0, 0, LineItems::any},
+      {"0x without a digit", "\n0x,\n", 0, 0, LineItems::any},
+      {"a lone digit before an x", "\n1x\n", 0, 0, LineItems::any},
+      {"a sign without digits", "\n- 1,\n", 0, 0, LineItems::any},
+      {"the buffer's end at the separator", "\n0x01", 0, 0, LineItems::any},
+      {"nothing but white space", "\n  \n", 0, 0, LineItems::any},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,7 +94,7 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
     EXPECT_EQ(line_template.size, learnt ? c.size : 7);
     if (learnt) {
       EXPECT_EQ(line_template.items, c.items);
-      EXPECT_EQ(line_template.byte_items, c.byte_items);
+      EXPECT_EQ(line_template.kind, c.kind);
     }
   }
 }
@@ -165,7 +168,7 @@ constexpr ItemTable<8> kWideItems = [] {
   return items;
 }();
 
-// What convert_byte_items() writes with an output buffer of room bytes, or
+// What convert_unsigned_items() writes with an output buffer of room bytes, or
 // nothing when it converts nothing.
 template <std::size_t ItemSize, std::size_t BlockSize>
 std::string converted_with_room(const std::string& lines, std::size_t room, int on_line,
@@ -179,7 +182,8 @@ std::string converted_with_room(const std::string& lines, std::size_t room, int 
     Output::Cursor out(output);
     const std::optional<LearntLines> ahead = learnt_lines_ahead(in, line_template);
     EXPECT_TRUE(ahead.has_value());
-    if (ahead) convert_byte_items<ItemSize>(in, out, *ahead, items, on_line);
+    if (ahead)
+      convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *ahead, items, on_line);
   }
   EXPECT_TRUE(output.flush());
   return written;
