@@ -2,9 +2,11 @@
 // show each value, and conversions whose reads or writes fail.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fake_reads.h"
 #include "input.h"
@@ -45,3 +47,23 @@ auto convert_failing_after(std::string_view text, std::size_t good, Convert conv
 
 // A sink whose every write fails, as a full disk's.
 inline bool failed_write(void*, std::string_view) { return false; }
+
+// A line of exactly kMaxLineSize bytes from its line end, which fills a
+// template to its last block, after an item and before a CR LF and one
+// more item: "1,\n0x12,0x34, 0x40,0x40,...\r\n0x01,\n", and its values.
+inline std::string full_template_line() {
+  std::string text = "1,\n0x12,0x34, ";
+  for (int i = 0; i < 100; ++i) text += "0x40,";
+  return text + "\r\n0x01,\n";
+}
+inline std::vector<unsigned> full_template_line_values() {
+  std::vector<unsigned> values = {1, 0x12, 0x34};
+  values.insert(values.end(), 100, 0x40);
+  values.push_back(1);
+  return values;
+}
+
+// An Input whose buffer cannot be had: no memory holds so many bytes.
+inline Input input_without_buffer(FakeReads& reads) {
+  return input_from(reads, SIZE_MAX - kInputPadding);
+}

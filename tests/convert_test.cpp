@@ -130,6 +130,36 @@ TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   }
 }
 
+// A line of kMaxLineSize bytes fills a template to its last block, and is
+// converted by the template in one go: a template whose blocks reach one
+// block too far overwrites its own items, and leaves them to the tool.
+TEST(ConvertItems, TakesALineThatFillsATemplateInOneGo) {
+  const std::string text = full_template_line();
+  Input input(text);
+  std::string written;
+  Output output(written);
+  const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
+    const std::array<char, 3>& item = kHexItems[value.bits & 0xffU];
+    const char shown[4] = {'[', item[0], item[1], ']'};
+    return out.put_item({shown, 4}, on_line) ? Outcome::converted : Outcome::write_failed;
+  };
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::converted);
+  ASSERT_TRUE(output.flush());
+  // All by templates but the last item, which no template reaches: a
+  // template as long as the one before does not fit in what is left.
+  const std::vector<unsigned> values = full_template_line_values();
+  std::string expected;
+  int on_line = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    expected += i + 1 == values.size() ? "[01]" : std::string(kHexItems[values[i]].data(), 3);
+    if (++on_line == kItemsPerLine) {
+      expected += '\n';
+      on_line = 0;
+    }
+  }
+  EXPECT_EQ(written, expected);
+}
+
 TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
   const Converted refused = convert("0x01,0xbad,0x02,");
   EXPECT_EQ(refused.end, Outcome::refused);
