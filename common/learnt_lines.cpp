@@ -124,12 +124,14 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   const std::optional<LearntItem> item = learn_item(first, end);
   if (!item || static_cast<std::size_t>(item->next - start) > kMaxLineSize) return false;
 
-  // The first line, then whole lines up to the first that has its shape.
+  // The first line, then, when it is a whole line, whole lines up to the
+  // first that has its shape. The rest of a line is learnt alone: the
+  // next line start learns the lines.
   const LearntLine first_line = learn_line(line_template, start, start, 0, end);
   const auto first_size = static_cast<std::size_t>(first_line.next - start);
   std::size_t size = first_size;
   std::size_t items = first_line.items;
-  for (bool whole = first_line.whole; whole;) {
+  for (bool whole = first_line.whole && line_end; whole;) {
     const char* const line = start + size;
     if (size + first_size <= static_cast<std::size_t>(end - start) &&
         has_shape(line, line_template, first_size)) {
