@@ -138,7 +138,7 @@ TEST(LearntLinesAhead, TakesOnlyTextOfTheLearntShape) {
       {"line ends of CR LF", "\r\n0x01,0x02,\r\n0x03,0x04,", " L4"},
       {"lone CRs", "\r0x01,0x02,\r0x03,0x04,", " L4"},
       {"a 1 for the 0 of 0x", "\n0x01,0x02,\n1x03,0x04,", " L2 - L2"},
-      {"an item no template holds", "\n0x01,0x02,\n0x123,0x04,\n0x05,0x06,", " L2 - L3"},
+      {"an item no template holds", "\n0x01,0x02,\n0x123,0x04,\n0x05,0x06,", " L2 - L1 L2"},
       {"all on one line", "0x01,0x02,0x03,0x04,", " L4"},
       // The shape learnt may be the start of a longer line, whose rest is
       // learnt anew.
