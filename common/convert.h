@@ -1,5 +1,43 @@
 // The conversion loop both tools run: every value of the input becomes
 // one item of the output, six to a line.
+//
+// The map. Each turn of the loop takes the text ahead by the first of
+// three paths that can, and every path reads exactly what the general
+// scan would, so that the bytes written are the same whichever takes
+// them:
+//
+//   1. Learnt lines (learnt_lines.h, .cpp): text that matches the line
+//      template, compared a block at a time and converted item by item
+//      from tables; where it does not match, the items ahead are learnt
+//      as a new template first, when a template can hold them.
+//   2. The buffered scan (scan_buffered_item() in scan.h): one item,
+//      scanned over the bytes in the buffer without a check for each.
+//   3. The general scan (scan_item() in scan.h, through Input::Cursor in
+//      input.h): one item, refilling the buffer as it goes; it alone reads
+//      past the end of what is buffered.
+//
+// The rules the fast paths rely on, and where each is kept:
+//   - After the buffered bytes come kInputPadding bytes of kPaddingByte,
+//     which stop every scan (input.h; Input's constructors and refill()
+//     write them, Input.PadsWhatItHolds tests them). A template's last
+//     block may reach into them (static_assert in learnt_lines.h).
+//   - A template is matched only where all of it is buffered
+//     (learnt_lines_ahead()); a learnt item's separator, and a buffered
+//     scan's last byte, lie before the end of the buffer (learn_item(),
+//     scan_buffered_item()).
+//   - A template holds only items whose every other spelling with the
+//     same fixed bytes scans alike, once its digits are hex digits: the
+//     digit tables give 0x100 for any that is not, and the items from the
+//     first such on are left to the scans (learnt_lines.h's example;
+//     learn_item() states the shapes).
+//   - Items are written six to a line (kItemsPerLine, output.h), by every
+//     path through on_line; a template's items are written ahead of the
+//     output's position into the room that convert_unsigned_items()
+//     checks, whose need its comment gives and
+//     ConvertUnsignedItems.NeedsRoomForEveryItemLineEndAndTheLastBlock
+//     pins.
+//   - The fuzz targets' checks (fuzz/fuzz_input.h) compare every path with
+//     the general scan alone, on the corpus in every test run.
 #pragma once
 
 #include <cstddef>

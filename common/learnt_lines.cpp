@@ -28,10 +28,14 @@ const char* skip_space(const char* p, bool& line_end) {
 }
 
 // An item that a template holds, at the first byte after its white space.
+// (cppcheck sees no use of the members that are read through an optional.)
 struct LearntItem {
+  // cppcheck-suppress unusedStructMember
   const char* digits;
   std::uint8_t shape;
-  bool prefix;       // "0x" or "0X" before the digits
+  // cppcheck-suppress unusedStructMember
+  bool prefix;  // "0x" or "0X" before the digits
+  // cppcheck-suppress unusedStructMember
   const char* next;  // after the separator
 };
 
@@ -61,13 +65,38 @@ std::optional<LearntItem> learn_item(const char* p, const char* end) {
   return LearntItem{digits, shape, prefix, p + 1};
 }
 
-// Whether the text at p has the shape of the template's first size bytes,
-// byte by byte; the digits are not looked at.
+// The 8-byte words of the template's mask and expected bytes from i,
+// and of the text at p; whether (text & mask) == expected in all of them.
+bool word_matches(const char* p, const LineTemplate& line_template, std::size_t i) {
+  std::uint64_t bytes;
+  std::uint64_t mask;
+  std::uint64_t expected;
+  std::memcpy(&bytes, p + i, 8);
+  std::memcpy(&mask, line_template.mask.data() + i, 8);
+  std::memcpy(&expected, line_template.expected.data() + i, 8);
+  return (bytes & mask) == expected;
+}
+
+// Whether the text at p has the shape of the template's first size bytes;
+// the digits are not looked at.
 bool has_shape(const char* p, const LineTemplate& line_template, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    if (!word_matches(p, line_template, i)) return false;
+  }
+  for (; i < size; ++i) {
     if ((p[i] & line_template.mask[i]) != line_template.expected[i]) return false;
   }
   return true;
+}
+
+// The template's expected bytes from from up to its blocks' end, from the
+// text at start and the mask, which is set that far.
+void set_expected(LineTemplate& line_template, const char* start, std::size_t from) {
+  const std::size_t end = line_template.blocks * kLineBlock;
+  for (std::size_t i = from; i < end; ++i) {
+    line_template.expected[i] = static_cast<char>(start[i] & line_template.mask[i]);
+  }
 }
 
 // Learns the line at line, whose first byte is at offset from the start of
@@ -99,16 +128,12 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
     line_template.shapes[items] = learnt->shape;
     ++items;
     // Every byte counts but the digits, and the case of the x.
-    for (std::size_t i = static_cast<std::size_t>(next - start); i < digits_at; ++i) {
-      line_template.mask[i] = static_cast<char>(0xff);
-    }
-    if (learnt->prefix) line_template.mask[digits_at - 1] = static_cast<char>(~0x20);
+    const auto from = static_cast<std::size_t>(next - start);
     const std::size_t separator = static_cast<std::size_t>(learnt->next - start) - 1;
-    for (std::size_t i = digits_at; i < separator; ++i) line_template.mask[i] = 0;
+    std::memset(line_template.mask.data() + from, 0xff, digits_at - from);
+    if (learnt->prefix) line_template.mask[digits_at - 1] = static_cast<char>(~0x20);
+    std::memset(line_template.mask.data() + digits_at, 0, separator - digits_at);
     line_template.mask[separator] = static_cast<char>(0xff);
-    for (std::size_t i = static_cast<std::size_t>(next - start); i <= separator; ++i) {
-      line_template.expected[i] = static_cast<char>(start[i] & line_template.mask[i]);
-    }
     next = learnt->next;
   }
   return {next, items - first_item, whole};
@@ -129,6 +154,10 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   // next line start learns the lines.
   const LearntLine first_line = learn_line(line_template, start, start, 0, end);
   const auto first_size = static_cast<std::size_t>(first_line.next - start);
+  line_template.size = first_size;
+  line_template.blocks = blocks_of(first_size);
+  clear_past_end(line_template);
+  set_expected(line_template, start, 0);
   std::size_t size = first_size;
   std::size_t items = first_line.items;
   for (bool whole = first_line.whole && line_end; whole;) {
@@ -154,6 +183,7 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
       : std::all_of(shapes.begin(), shapes.end(), no_sign) ? LineItems::unsigned_digits
                                                            : LineItems::any;
   clear_past_end(line_template);
+  set_expected(line_template, start, first_size);
 
   // As many repeats of these lines as match and fit are taken into the
   // template too, which then costs its checks once for them all.

@@ -212,15 +212,13 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
                                                      LineTemplate& line_template,
                                                      bool after_lines = false) {
   const char* const text = in.ahead();
-  // Near the end of the buffer, where the template may not fit, the items
-  // are read one by one up to the next refill: a template learnt there
-  // would have to be short.
-  if (line_template.size > in.buffered()) return std::nullopt;
   // A template learnt at a line start begins with its line end, unlike
   // the white space between the items of a line: most other places fail
   // at the first byte. The empty template matches nothing, not even a NUL
-  // byte.
-  if (line_template.items == 0 || (*text & line_template.mask[0]) != line_template.expected[0] ||
+  // byte; nor does one longer than what is buffered, near the end of the
+  // buffer, where a shorter one is learnt.
+  if (line_template.items == 0 || line_template.size > in.buffered() ||
+      (*text & line_template.mask[0]) != line_template.expected[0] ||
       !blocks_match(text, line_template)) {
     if ((after_lines && !starts_line(text)) || !learn_lines(line_template, text, in.end())) {
       return std::nullopt;

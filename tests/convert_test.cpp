@@ -108,8 +108,8 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
 // The fast paths take what they can, and the tool's take() the rest: the
 // first value, read before anything is buffered, the values of items that
 // no template holds, the item right after a template's text where the
-// template fails, those of learnt lines from their first item whose
-// digits are no hex digits on, and those near the end of the buffer.
+// template fails, and those of learnt lines from their first item whose
+// digits are no hex digits on.
 TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   const struct {
     std::string_view text;
@@ -117,7 +117,7 @@ TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   } cases[] = {
       {"0x0a,0x0b,c,0x1ab,", "0A,0b,0c,AB,"},
       {"\n0x0a,0x0b,\n0x0c,0x0d,\n0xgg,0xgg,\n0x0e,", "0A,0b,0c,0d,00,"},
-      {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0B,"},
+      {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0b,"},
       {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},
       // Only the bad digits' 0x100 tells this line from one of zeros.
       {"1,\n0x00,0x00,\n0x00,0x 1,\n", "01,00,00,00,00,01,\n"},
@@ -145,13 +145,11 @@ TEST(ConvertItems, TakesALineThatFillsATemplateInOneGo) {
   };
   EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::converted);
   ASSERT_TRUE(output.flush());
-  // All by templates but the last item, which no template reaches: a
-  // template as long as the one before does not fit in what is left.
-  const std::vector<unsigned> values = full_template_line_values();
+  // All by the templates learnt at the start and at the line starts.
   std::string expected;
   int on_line = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    expected += i + 1 == values.size() ? "[01]" : std::string(kHexItems[values[i]].data(), 3);
+  for (const unsigned value : full_template_line_values()) {
+    expected.append(kHexItems[value].data(), 3);
     if (++on_line == kItemsPerLine) {
       expected += '\n';
       on_line = 0;

@@ -194,7 +194,7 @@ std::string converted_with_room(const std::string& lines, std::size_t room, int 
 // every item and line end and the rest of the last item's block, which
 // holds the last line end when the last item ends a line (one byte of
 // slack). With one byte less, nothing is converted.
-TEST(ConvertByteItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
+TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
   const auto lines_of = [](int items) {
     std::string lines = "\n";
     for (int i = 0; i < items; ++i) lines += "0x01,";
