@@ -103,17 +103,20 @@ void set_expected(LineTemplate& line_template, const char* start, std::size_t fr
 // the template, into the template after its first items: its items up to
 // the white space that holds the next line end, kMaxLineSize, end, or an
 // item that a template cannot hold. Where the line ends, and how many items
-// it has; whole tells whether it ends at a line end.
+// it has; whole tells whether it ends at a line end, cut whether an item
+// that the buffer's end cuts ends it.
 struct LearntLine {
   const char* next;
   std::size_t items;
   bool whole;
+  bool cut;  // by the end of the buffer, inside an item
 };
 LearntLine learn_line(LineTemplate& line_template, const char* start, const char* line,
                       std::size_t first_item, const char* end) {
   std::size_t items = first_item;
   const char* next = line;
   bool whole = false;
+  bool cut = false;
   for (;;) {
     bool line_end = false;
     const char* const item = skip_space(next, line_end);
@@ -122,7 +125,14 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
       break;
     }
     const std::optional<LearntItem> learnt = learn_item(item, end);
-    if (!learnt || static_cast<std::size_t>(learnt->next - start) > kMaxLineSize) break;
+    if (!learnt) {
+      // Whether the item goes on past the buffer, as the scan reads it.
+      BufferedBytes bytes{item};
+      scan_hex_with(bytes);
+      cut = bytes.p >= end;
+      break;
+    }
+    if (static_cast<std::size_t>(learnt->next - start) > kMaxLineSize) break;
     const auto digits_at = static_cast<std::size_t>(learnt->digits - start);
     line_template.digits_at[items] = static_cast<std::uint16_t>(digits_at);
     line_template.shapes[items] = learnt->shape;
@@ -136,7 +146,7 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
     line_template.mask[separator] = static_cast<char>(0xff);
     next = learnt->next;
   }
-  return {next, items - first_item, whole};
+  return {next, items - first_item, whole, cut};
 }
 
 }  // namespace
@@ -153,6 +163,13 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   // first that has its shape. The rest of a line is learnt alone: the
   // next line start learns the lines.
   const LearntLine first_line = learn_line(line_template, start, start, 0, end);
+  // A line that the end of the buffer cuts is left to the scans: learnt,
+  // its first items would match every line after the refill, and leave
+  // their last items to the scans too.
+  if (first_line.cut) {
+    line_template.size = line_template.items = 0;
+    return false;
+  }
   const auto first_size = static_cast<std::size_t>(first_line.next - start);
   line_template.size = first_size;
   line_template.blocks = blocks_of(first_size);

@@ -115,7 +115,8 @@ struct LineTemplate {
 // the first that has its shape again; then as many repeats of those as
 // match and fit. end is the end of the buffered input, which the padding
 // follows. False, with line_template kept as it was, when the first item
-// is none that a template holds.
+// is none that a template holds; false, with line_template empty, when
+// the end of the buffer cuts the first line inside an item.
 bool learn_lines(LineTemplate& line_template, const char* start, const char* end);
 
 // Whether the text at p is the template but for its digits; reads all of

@@ -42,7 +42,7 @@ bool skip_past(Input& in, int c);
 // scan_hex() through any reader with peek() and advance(): an
 // Input::Cursor, which refills its buffer, or a BufferedBytes.
 template <typename Reader>
-[[gnu::always_inline]] inline std::optional<HexValue> scan_hex_with(Reader& in) {
+std::optional<HexValue> scan_hex_with(Reader& in) {
   int c = in.peek();
   // EOF is no white space either.
   while (kCharClass[static_cast<unsigned char>(c)] == kSpace) {

@@ -63,7 +63,6 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
        LineItems::two_digits},
       {"a line too long for a template: what fits", line_of(103) + "\n", 511, 102,
        LineItems::two_digits},
-      {"no line end after it", line_of(2), 11, 2, LineItems::two_digits},
       {"no 0x", "\n01,\n", 4, 1, LineItems::two_digits},
       {"one hex digit", "\n0x1,\n", 5, 1, LineItems::unsigned_digits},
       {"one hex digit without 0x", "\n1,\n", 3, 1, LineItems::unsigned_digits},
@@ -72,7 +71,6 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
       {"lines that take turns", "\n0x01,\n 0x02,\n0x03,\n 0x04,\n", 26, 4, LineItems::two_digits},
       {"a line that ends at an item it cannot hold", "\n0x01,0x123,\n0x01,0x02,\n", 6, 1,
        LineItems::two_digits},
-      {"the buffer's end inside an item", "\n0x01,0x0", 6, 1, LineItems::two_digits},
       {"lines of 256 bytes, two in one", line_of(51) + line_of(51) + line_of(51) + "\n", 512, 102,
        LineItems::two_digits},
       {"three digits", "\n0x123,\n", 0, 0, LineItems::any},
@@ -97,6 +95,27 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
       EXPECT_EQ(line_template.kind, c.kind);
     }
   }
+}
+
+// A first line that the end of the buffer ends, inside an item or after
+// one, is left to the scans, with the template emptied, whether it starts
+// a line or not: the refill may bring the rest of the line.
+TEST(LearnLines, LeavesALineThatTheBufferCutsToTheScans) {
+  for (const std::string_view text :
+       {"\n0x01,0x0", "0x01,0x", "\n0x01, 0x02, -", "\n0x01, 0x02,"}) {
+    SCOPED_TRACE(text);
+    Input input(text);
+    Input::Cursor in(input);
+    LineTemplate line_template;
+    line_template.size = line_template.items = 7;  // as if learnt before
+    EXPECT_FALSE(learn_lines(line_template, in.ahead(), in.end()));
+    EXPECT_EQ(line_template.items, 0U);
+  }
+  Input input("\n0x01, 0x02,\n");
+  Input::Cursor in(input);
+  LineTemplate line_template;
+  EXPECT_TRUE(learn_lines(line_template, in.ahead(), in.end()));
+  EXPECT_EQ(line_template.items, 2U);
 }
 
 // Where the conversion loops take learnt lines in text: the items taken
