@@ -72,7 +72,12 @@ Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& 
     }
     after_lines = false;
     std::optional<HexValue> value;
-    if (!scan_buffered_item(in, value)) value = in.out_of_line(scan_item);
+    if (!scan_buffered_item(in, value)) {
+      value = in.out_of_line(scan_item);
+      // The general scan may have refilled the buffer, where a line that
+      // the end of the last one cut may be whole.
+      line_template.cut_at = nullptr;
+    }
     if (!value) return input.failed() ? Outcome::read_failed : Outcome::converted;
     if (const Outcome taken = take(*value, out, on_line); taken != Outcome::converted) {
       return taken;

@@ -10,7 +10,7 @@
 // The read buffer stays small enough to sit in the processor's cache
 // between the read that fills it and the scan that empties it, and large
 // enough that the reads are few and the template's ends rare.
-inline constexpr std::size_t kReadBufferSize = 1 << 18;
+inline constexpr std::size_t kReadBufferSize = 1 << 20;
 // After the characters still to be read, the buffer always holds this
 // many more bytes, all kPaddingByte, which is no white space, sign, 'x'
 // or hex digit: every scan over the buffered bytes stops there at the

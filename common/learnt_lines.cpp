@@ -168,6 +168,7 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   // their last items to the scans too.
   if (first_line.cut) {
     line_template.size = line_template.items = 0;
+    line_template.cut_at = end;
     return false;
   }
   const auto first_size = static_cast<std::size_t>(first_line.next - start);

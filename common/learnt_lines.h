@@ -103,6 +103,9 @@ struct LineTemplate {
   std::size_t items = 0;
   std::size_t blocks = 0;
   LineItems kind = LineItems::any;
+  // The end of the buffer at which a line was cut, where nothing is
+  // learnt again before the next refill, which sets it back to nullptr.
+  const char* cut_at = nullptr;
   alignas(16) std::array<char, kMaxLineSize> mask;
   alignas(16) std::array<char, kMaxLineSize> expected;
   std::array<std::uint16_t, kMaxLineItems> digits_at;
@@ -116,7 +119,7 @@ struct LineTemplate {
 // match and fit. end is the end of the buffered input, which the padding
 // follows. False, with line_template kept as it was, when the first item
 // is none that a template holds; false, with line_template empty, when
-// the end of the buffer cuts the first line inside an item.
+// the end of the buffer ends the first line, which cut_at then tells.
 bool learn_lines(LineTemplate& line_template, const char* start, const char* end);
 
 // Whether the text at p is the template but for its digits; reads all of
@@ -221,7 +224,8 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
   if (line_template.items == 0 || line_template.size > in.buffered() ||
       (*text & line_template.mask[0]) != line_template.expected[0] ||
       !blocks_match(text, line_template)) {
-    if ((after_lines && !starts_line(text)) || !learn_lines(line_template, text, in.end())) {
+    if ((after_lines && !starts_line(text)) || in.end() == line_template.cut_at ||
+        !learn_lines(line_template, text, in.end())) {
       return std::nullopt;
     }
   }
@@ -237,8 +241,9 @@ using ItemTable = std::array<std::array<char, BlockSize>, 256>;
 // value and a line end after the sixth item on a line; on_line counts the
 // items already on the line. When some digits are no hex digits, only the
 // items before the first such are converted, and the rest are left to the
-// scans. False, with nothing read or written, when out has no room for
-// all of the items or the first item has no hex digits.
+// scans. False, with nothing read or written, when out cannot have room
+// for all of the items (see Output::Cursor::make_room()) or the first item
+// has no hex digits.
 //
 // Inlined into each tool's conversion loop, where the cursors' positions
 // stay in registers.
@@ -265,7 +270,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   // the one byte of slack.
   const std::size_t need =
       count * ItemSize + (items_on_line + count) / kLine + (BlockSize - ItemSize);
-  char* const start = out.room_for(need);
+  char* const start = out.make_room(need);
   if (start == nullptr) return false;
   char* p = start;
   unsigned all_values = 0;  // or-ed together: over 0xff when any is

@@ -97,6 +97,18 @@ class Output {
       return size <= static_cast<std::size_t>(end_ - pos_) ? pos_ : nullptr;
     }
     void advance_to(char* end_of_written) { pos_ = end_of_written; }
+    // As room_for(), after handing on what is buffered when the buffer has
+    // no room for size bytes; nullptr when it still has none (a buffer
+    // smaller than size) or the write failed.
+    char* make_room(std::size_t size) {
+      if (size <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+        return pos_;
+      }
+      out_.pos_ = pos_;
+      const bool written = out_.flush();
+      pos_ = out_.pos_;
+      return written ? room_for(size) : nullptr;
+    }
 
    private:
     Output& out_;
