@@ -149,9 +149,50 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
   return {next, items - first_item, whole, cut};
 }
 
+// Takes as many repeats of the template's lines as match and fit into it,
+// which then costs its checks once for them all.
+void repeat_lines(LineTemplate& line_template, const char* start, const char* end) {
+  const std::size_t size = line_template.size;
+  const std::size_t items = line_template.items;
+  std::size_t repeats = 1;
+  while ((repeats + 1) * size <= kMaxLineSize &&
+         (repeats + 1) * size <= static_cast<std::size_t>(end - start) &&
+         blocks_match(start + repeats * size, line_template)) {
+    ++repeats;
+  }
+  if (repeats == 1) return;
+  for (std::size_t copy = 1; copy < repeats; ++copy) {
+    std::memcpy(line_template.mask.data() + copy * size, line_template.mask.data(), size);
+    std::memcpy(line_template.expected.data() + copy * size, line_template.expected.data(), size);
+    for (std::size_t i = 0; i < items; ++i) {
+      line_template.digits_at[copy * items + i] =
+          static_cast<std::uint16_t>(line_template.digits_at[i] + copy * size);
+      line_template.shapes[copy * items + i] = line_template.shapes[i];
+    }
+  }
+  line_template.size = repeats * size;
+  line_template.items = repeats * items;
+  line_template.blocks = blocks_of(line_template.size);
+  clear_past_end(line_template);
+}
+
 }  // namespace
 
 bool learn_lines(LineTemplate& line_template, const char* start, const char* end) {
+  const auto buffered = static_cast<std::size_t>(end - start);
+  // Lines of the shape learnt last, before its repeats, are taken as they
+  // are: at a line start after a refill, and near the end of the buffer,
+  // where fewer repeats fit.
+  if (line_template.period > 0 && line_template.period <= buffered &&
+      has_shape(start, line_template, line_template.period)) {
+    line_template.size = line_template.period;
+    line_template.items = line_template.period_items;
+    line_template.blocks = blocks_of(line_template.size);
+    clear_past_end(line_template);
+    repeat_lines(line_template, start, end);
+    return true;
+  }
+
   // The first item first, so that the template is kept as it was when
   // there is none to learn.
   bool line_end = false;
@@ -167,7 +208,7 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   // its first items would match every line after the refill, and leave
   // their last items to the scans too.
   if (first_line.cut) {
-    line_template.size = line_template.items = 0;
+    line_template.size = line_template.items = line_template.period = 0;
     line_template.cut_at = end;
     return false;
   }
@@ -180,18 +221,15 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   std::size_t items = first_line.items;
   for (bool whole = first_line.whole && line_end; whole;) {
     const char* const line = start + size;
-    if (size + first_size <= static_cast<std::size_t>(end - start) &&
-        has_shape(line, line_template, first_size)) {
-      break;
-    }
+    if (size + first_size <= buffered && has_shape(line, line_template, first_size)) break;
     const LearntLine next = learn_line(line_template, start, line, items, end);
     whole = next.whole;
     if (!whole) break;
     size = static_cast<std::size_t>(next.next - start);
     items += next.items;
   }
-  line_template.size = size;
-  line_template.items = items;
+  line_template.size = line_template.period = size;
+  line_template.items = line_template.period_items = items;
   line_template.blocks = blocks_of(size);
   const auto shapes = std::span(line_template.shapes).first(items);
   const auto no_sign = [](std::uint8_t shape) { return (shape & kNegative) == 0; };
@@ -202,28 +240,6 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
                                                            : LineItems::any;
   clear_past_end(line_template);
   set_expected(line_template, start, first_size);
-
-  // As many repeats of these lines as match and fit are taken into the
-  // template too, which then costs its checks once for them all.
-  std::size_t repeats = 1;
-  while ((repeats + 1) * size <= kMaxLineSize &&
-         (repeats + 1) * size <= static_cast<std::size_t>(end - start) &&
-         blocks_match(start + repeats * size, line_template)) {
-    ++repeats;
-  }
-  if (repeats == 1) return true;
-  for (std::size_t copy = 1; copy < repeats; ++copy) {
-    std::memcpy(line_template.mask.data() + copy * size, line_template.mask.data(), size);
-    std::memcpy(line_template.expected.data() + copy * size, line_template.expected.data(), size);
-    for (std::size_t i = 0; i < items; ++i) {
-      line_template.digits_at[copy * items + i] =
-          static_cast<std::uint16_t>(line_template.digits_at[i] + copy * size);
-      line_template.shapes[copy * items + i] = line_template.shapes[i];
-    }
-  }
-  line_template.size = repeats * size;
-  line_template.items = repeats * items;
-  line_template.blocks = blocks_of(line_template.size);
-  clear_past_end(line_template);
+  repeat_lines(line_template, start, end);
   return true;
 }

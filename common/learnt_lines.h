@@ -103,6 +103,9 @@ struct LineTemplate {
   std::size_t items = 0;
   std::size_t blocks = 0;
   LineItems kind = LineItems::any;
+  // The lines learnt before their repeats: bytes and items; 0 for none.
+  std::size_t period = 0;
+  std::size_t period_items = 0;
   // The end of the buffer at which a line was cut, where nothing is
   // learnt again before the next refill, which sets it back to nullptr.
   const char* cut_at = nullptr;
@@ -116,7 +119,9 @@ struct LineTemplate {
 // white space that holds the next line end ('\n' or '\r') or the first
 // item that a template cannot hold; then the whole lines after it up to
 // the first that has its shape again; then as many repeats of those as
-// match and fit. end is the end of the buffered input, which the padding
+// match and fit; or, where the text has the shape of the lines learnt
+// before their repeats, those lines and repeats of them as they are. end
+// is the end of the buffered input, which the padding
 // follows. False, with line_template kept as it was, when the first item
 // is none that a template holds; false, with line_template empty, when
 // the end of the buffer ends the first line, which cut_at then tells.
