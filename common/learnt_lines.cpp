@@ -117,6 +117,9 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
   const char* next = line;
   bool whole = false;
   bool cut = false;
+  // All bytes count, and then the items' digits and x's are taken out.
+  const auto offset = static_cast<std::size_t>(line - start);
+  std::memset(line_template.mask.data() + offset, 0xff, kMaxLineSize - offset);
   for (;;) {
     bool line_end = false;
     const char* const item = skip_space(next, line_end);
@@ -138,12 +141,9 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
     line_template.shapes[items] = learnt->shape;
     ++items;
     // Every byte counts but the digits, and the case of the x.
-    const auto from = static_cast<std::size_t>(next - start);
-    const std::size_t separator = static_cast<std::size_t>(learnt->next - start) - 1;
-    std::memset(line_template.mask.data() + from, 0xff, digits_at - from);
     if (learnt->prefix) line_template.mask[digits_at - 1] = static_cast<char>(~0x20);
-    std::memset(line_template.mask.data() + digits_at, 0, separator - digits_at);
-    line_template.mask[separator] = static_cast<char>(0xff);
+    line_template.mask[digits_at] = 0;
+    if ((learnt->shape & kOneDigit) == 0) line_template.mask[digits_at + 1] = 0;
     next = learnt->next;
   }
   return {next, items - first_item, whole, cut};
