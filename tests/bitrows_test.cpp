@@ -66,32 +66,6 @@ TEST(HexListToRows, RefusesAWideNumberAndKeepsWhatCameBefore) {
   EXPECT_EQ(memory, "0000000000000001");
 }
 
-// A line that fills a template to its last block: the values right after
-// it and those at its start, where a template written or compared one
-// block too far goes wrong, are converted alike.
-TEST(HexListToRows, ConvertsALineThatFillsATemplate) {
-  const std::string list = full_template_line();
-  std::string expected;
-  int on_line = 0;
-  for (const unsigned value : full_template_line_values()) {
-    expected += to_bin(value);
-    if (++on_line == 6) {
-      expected += '\n';
-      on_line = 0;
-    }
-  }
-  for (const std::size_t buffer_size : {std::size_t{1} << 16, list.size() - 5}) {
-    SCOPED_TRACE(buffer_size);
-    FakeReads reads{list, {buffer_size}};
-    Input hex_list = input_from(reads, buffer_size);
-    std::string memory;
-    Output rows(memory);
-    EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::converted);
-    ASSERT_TRUE(rows.flush());
-    EXPECT_EQ(memory, expected);
-  }
-}
-
 // An empty input whose read buffer cannot be had is a failed read.
 TEST(HexListToRows, AnInputWithoutABufferIsAFailedRead) {
   FakeReads reads{""};

@@ -32,17 +32,34 @@ constexpr ItemTable<3> kHexItems = [] {
   return items;
 }();
 
-// What convert, reading the first good bytes of text one at a time and
-// then an error, returns and writes.
+// What convert returns and writes, reading through reads into a buffer
+// of buffer_size bytes.
 template <typename Convert>
-auto convert_failing_after(std::string_view text, std::size_t good, Convert convert) {
-  FakeReads reads{text.substr(0, good), {1}, true};
-  Input input = input_from(reads, 16);
+auto convert_reading(FakeReads reads, std::size_t buffer_size, Convert convert) {
+  Input input = input_from(reads, buffer_size);
   std::string written;
   Output output(written);
   const auto outcome = convert(input, output);
   output.flush();
   return std::pair{outcome, written};
+}
+
+// What convert, reading the first good bytes of text one at a time and
+// then an error, returns and writes.
+template <typename Convert>
+auto convert_failing_after(std::string_view text, std::size_t good, Convert convert) {
+  return convert_reading(FakeReads{text.substr(0, good), {1}, true}, 16, convert);
+}
+
+// The item that item_of(value) gives of each value, six to a line.
+template <typename ItemOf>
+std::string six_to_a_line(const std::vector<unsigned>& values, ItemOf item_of) {
+  std::string items;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    items += item_of(values[i]);
+    if (i % 6 == 5) items += '\n';
+  }
+  return items;
 }
 
 // A sink whose every write fails, as a full disk's.

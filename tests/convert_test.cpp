@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "bitrows.h"
 #include "conversions.h"
+#include "iconflip.h"
 
 namespace {
 
@@ -146,16 +148,39 @@ TEST(ConvertItems, TakesALineThatFillsATemplateInOneGo) {
   EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::converted);
   ASSERT_TRUE(output.flush());
   // All by the templates learnt at the start and at the line starts.
-  std::string expected;
-  int on_line = 0;
-  for (const unsigned value : full_template_line_values()) {
-    expected.append(kHexItems[value].data(), 3);
-    if (++on_line == kItemsPerLine) {
-      expected += '\n';
-      on_line = 0;
+  const std::string expected = six_to_a_line(full_template_line_values(), [](unsigned value) {
+    return std::string(kHexItems[value].data(), 3);
+  });
+  EXPECT_EQ(written, expected);
+}
+
+// The same line, in a list for bitrows and inside an image for iconflip,
+// read in one go or through a buffer that ends just before its last item:
+// the values right after it and those at its start, where a template
+// written or compared one block too far goes wrong, are converted alike.
+TEST(ConvertItems, BothToolsConvertALineThatFillsATemplate) {
+  const auto byte_item = [](unsigned value) {
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    const auto reversed = static_cast<std::size_t>(bit_transpose(static_cast<int>(value)));
+    return std::string{'0', 'x', kHexDigits[reversed >> 4], kHexDigits[reversed & 15], ','};
+  };
+  const std::vector<unsigned> values = full_template_line_values();
+  const struct {
+    std::string text;
+    Outcome (*convert)(Input&, Output&);
+    std::string written;
+  } cases[] = {
+      {"#define w 48\n#define h 48\nstatic char b[] = {" + full_template_line() + "};\n",
+       xbm_to_byte_list, six_to_a_line(values, byte_item)},
+      {full_template_line(), hex_list_to_rows, six_to_a_line(values, to_bin)},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t buffer_size : {std::size_t{1} << 16, c.text.size() - 5}) {
+      SCOPED_TRACE(c.text.substr(0, 10) + " " + std::to_string(buffer_size));
+      EXPECT_EQ(convert_reading(FakeReads{c.text, {buffer_size}}, buffer_size, c.convert),
+                std::pair(Outcome::converted, c.written));
     }
   }
-  EXPECT_EQ(written, expected);
 }
 
 TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {

@@ -36,38 +36,6 @@ TEST(XbmToByteList, AReadErrorAnywhereBeforeTheDataEndsIsAFailure) {
             std::pair(Outcome::converted, std::string("0x80,0x40,")));
 }
 
-// A line that fills a template to its last block, inside an image: the
-// values right after it and those at its start, where a template written
-// or compared one block too far goes wrong, are converted alike.
-TEST(XbmToByteList, ConvertsALineThatFillsATemplate) {
-  const std::string xbm =
-      "#define w 48\n#define h 48\nstatic char b[] = {" + full_template_line() + "};\n";
-  std::string expected;
-  int on_line = 0;
-  for (const unsigned value : full_template_line_values()) {
-    constexpr std::string_view kHexDigits = "0123456789abcdef";
-    const int reversed = bit_transpose(static_cast<int>(value));
-    expected += "0x";
-    expected += kHexDigits[static_cast<std::size_t>(reversed >> 4)];
-    expected += kHexDigits[static_cast<std::size_t>(reversed & 15)];
-    expected += ',';
-    if (++on_line == 6) {
-      expected += '\n';
-      on_line = 0;
-    }
-  }
-  for (const std::size_t buffer_size : {std::size_t{1} << 16, xbm.size() - 5}) {
-    SCOPED_TRACE(buffer_size);
-    FakeReads reads{xbm, {buffer_size}};
-    Input input = input_from(reads, buffer_size);
-    std::string written;
-    Output output(written);
-    EXPECT_EQ(xbm_to_byte_list(input, output), Outcome::converted);
-    ASSERT_TRUE(output.flush());
-    EXPECT_EQ(written, expected);
-  }
-}
-
 // An empty input whose read buffer cannot be had is a failed read, with
 // "No way!", not a refused size.
 TEST(XbmToByteList, AnInputWithoutABufferIsAFailedRead) {
