@@ -21,7 +21,7 @@ int main(int argc, char* argv[]) {
   while ((got = read(input, block, sizeof block)) > 0) {
   }
   close(input);
-  for (long long left = atoll(argv[3]); left > 0;) {
+  for (long long left = strtoll(argv[3], NULL, 10); left > 0;) {
     const size_t size = left < (long long)sizeof block ? (size_t)left : sizeof block;
     const ssize_t put = write(output, block, size);
     if (put <= 0) return 1;

@@ -2,7 +2,7 @@
 """Times iconflip and bitrows on large generated inputs against the I/O floor,
 and counts the instructions of their runs.
 
-    bench/run.py [--runs N] [--sizes MB,MB,...] [--cpus 0,1]
+    bench/run.py [--runs N] [--sizes MB,MB,...] [--cpus 0,1] [--only shapes|instructions]
 
 The method and one run's figures are in bench/README.md.
 """
@@ -169,8 +169,8 @@ class Programs:
 def build():
     subprocess.run(["cmake", "--workflow", "--preset", "release"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "--target", "io_floor"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", "io_floor", "hardened_floor"],
+                   check=True, stdout=subprocess.DEVNULL)
     return Programs(os.path.join(BUILD, "iconflip"), os.path.join(BUILD, "bitrows"),
                     os.path.join(BUILD, "bench", "io_floor"))
 
@@ -319,6 +319,11 @@ def print_instructions(programs, work):
         print("  %-10s iconflip %9s   bitrows on its byte list %9s" % (
             icon, "{:,}".format(callgrind([programs.iconflip, icon + ".xbm", "icon.txt"], work)),
             "{:,}".format(callgrind([programs.bitrows, icon + ".txt"], work))))
+    floor = callgrind([os.path.join(BUILD, "bench", "hardened_floor"), "smiley.xbm", "floor.txt",
+                       str(os.path.getsize(os.path.join(work, "smiley.txt")))], work)
+    icon = callgrind([programs.iconflip, "smiley.xbm", "icon.txt"], work)
+    print("  the hardened floor on smiley (the same I/O in C, with the same flags) %s:"
+          " iconflip %.3f times" % ("{:,}".format(floor), icon / floor))
     if shutil.which("xbmtopbm"):
         print("  xbmtopbm (netpbm) on smiley: {:,}".format(
             callgrind(["xbmtopbm", "smiley.xbm"], work)))
@@ -329,7 +334,8 @@ def main():
     parser.add_argument("--runs", type=int, default=11, help="timed pairs per tool and size")
     parser.add_argument("--sizes", default="1,10,100", help="input sizes in MB")
     parser.add_argument("--cpus", help="processors to run on, such as 0,1")
-    parser.add_argument("--only", choices=("shapes",), help="print the shapes' table alone")
+    parser.add_argument("--only", choices=("shapes", "instructions"),
+                        help="print the shapes' table, or every instruction count, alone")
     args = parser.parse_args()
     if args.cpus:
         os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
@@ -337,6 +343,10 @@ def main():
     work = tempfile.mkdtemp(prefix="bitmap-bench-", dir=os.environ.get("BENCH_DIR"))
     try:
         if args.only == "shapes":
+            print_shapes(programs, work)
+            return
+        if args.only == "instructions":
+            print_instructions(programs, work)
             print_shapes(programs, work)
             return
         print("%d interleaved pairs of runs per line, medians%s" % (
@@ -348,6 +358,7 @@ def main():
             print("\nvalgrind not found: no instruction counts")
             return
         print_instructions(programs, work)
+        print_shapes(programs, work)
     finally:
         shutil.rmtree(work)
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Everything a cursor reads, up to the end of the input.
 std::string read_all(Input& input) {
   Input::Cursor in(input);
@@ -20,7 +22,7 @@ std::string read_all(Input& input) {
 // Each refill takes what one read brings, into the same buffer, and the
 // bytes come out in order whatever the sizes of the reads.
 TEST(Input, RefillsFromEachReadInTurn) {
-  const std::string text = "0x01,\n0x02, 0x03 \xff\x80\x00z";
+  const std::string text = "0x01,\n0x02, 0x03 \xff\x80\x00z"s;
   for (const std::size_t buffer_size : {std::size_t{1}, std::size_t{4}, std::size_t{64}}) {
     SCOPED_TRACE(buffer_size);
     FakeReads reads{text, {1, 3, 2}};
