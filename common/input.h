@@ -7,9 +7,8 @@
 
 #include "buffer.h"
 
-// The read buffer stays small enough to sit in the processor's cache
-// between the read that fills it and the scan that empties it, and large
-// enough that the reads are few and the template's ends rare.
+// As large as the benchmark's floor reads: the reads are few, and so are
+// the ends of the buffer, where learnt lines are cut short.
 inline constexpr std::size_t kReadBufferSize = 1 << 20;
 // After the characters still to be read, the buffer always holds this
 // many more bytes, all kPaddingByte, which is no white space, sign, 'x'

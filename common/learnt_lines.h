@@ -33,21 +33,27 @@
 //
 // The items a template holds: white space, an optional sign, an optional
 // "0x" or "0X", one or two hex digits, and a separator that is no hex
-// digit (nor an x after a lone digit, which would make "0x" a prefix).
-// A template of items of two digits and no sign is converted by table
+// digit (nor an x after a lone digit, which would make "0x" a prefix). A
+// template of items of two digits and no sign is converted by table
 // copies; one whose items have no sign, by table copies after a look at
 // each item's digit count; any other by the tool's own writer, one value
 // at a time.
-// Lines that differ in shape are learnt one after the other until the
-// first comes round again, so lines that take turns (indented in turn, or
-// ", " on every other line) share one template; text without line ends is
-// learnt up to kMaxLineSize bytes.
 //
-// A template is learnt where the one before fails, but not right after
-// text that it took unless a line starts there: an item in the middle of
-// a line there is often an odd one between lines of one shape, such as a
-// wider number at the end of each line, which the scan reads alone before
-// the template matches again at the next line start.
+// What is learnt: from a line start, lines that differ in shape one after
+// the other until the first comes round again, so that lines that take
+// turns (indented in turn, or ", " on every other line) share one
+// template, and then as many repeats of them as fit; from the middle of a
+// line, the rest of the line alone; text without line ends, up to
+// kMaxLineSize bytes. Where the text has the shape of the lines learnt
+// last, they are taken again without learning their items anew. A first
+// line that the end of the buffer ends is left to the scans: its first
+// items would match every line after the refill.
+//
+// Where: wherever the template fails, but not right after text that it
+// took unless a line starts there. An item in the middle of a line there
+// is often an odd one between lines of one shape, such as a wider number
+// at the end of each line, which the scan reads alone before the template
+// matches again at the next line start.
 #pragma once
 
 #include <algorithm>
