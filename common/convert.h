@@ -62,15 +62,15 @@ Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& 
   Output::Cursor out(output);
   LineTemplate line_template;
   int on_line = 0;
-  bool after_lines = false;  // the text before was taken by the template
+  int scanned = 0;  // items read by the scans since the template took text
   for (;;) {
     if (const std::optional<Outcome> taken = convert_learnt_lines<ItemSize>(
-            in, out, line_template, items, take, on_line, after_lines)) {
+            in, out, line_template, items, take, on_line, scanned >= kScansBeforeLearning)) {
       if (*taken != Outcome::converted) return *taken;
-      after_lines = true;
+      scanned = 0;
       continue;
     }
-    after_lines = false;
+    ++scanned;
     std::optional<HexValue> value;
     if (!scan_buffered_item(in, value)) {
       value = in.out_of_line(scan_item);

@@ -49,11 +49,13 @@
 // line that the end of the buffer ends is left to the scans: its first
 // items would match every line after the refill.
 //
-// Where: wherever the template fails, but not right after text that it
-// took unless a line starts there. An item in the middle of a line there
-// is often an odd one between lines of one shape, such as a wider number
-// at the end of each line, which the scan reads alone before the template
-// matches again at the next line start.
+// Where: at a line start where the template fails; in the middle of a
+// line only where the template is empty or the scans have read
+// kScansBeforeLearning items in a row. An item in the middle of a line
+// that the template does not match is often an odd one between lines of
+// one shape, such as a wider number at the end of each line or a failing
+// item, which the scans read, with the rest of its line, before the
+// template matches again at the next line start.
 #pragma once
 
 #include <algorithm>
@@ -90,6 +92,10 @@ inline constexpr std::size_t kLineBlock = 8;
 // The last block of a template that ends at the end of the buffer reaches
 // into the padding, which no template's byte is.
 static_assert(kInputPadding >= kLineBlock - 1);
+
+// How many items the scans read in a row before the middle of a line may
+// be learnt: text without line starts, or whose lines have changed shape.
+inline constexpr int kScansBeforeLearning = 8;
 
 // What an item of a template is beyond "two digits, no sign".
 inline constexpr std::uint8_t kOneDigit = 1;
@@ -221,11 +227,11 @@ inline bool starts_line(const char* p) {
 
 // The text ahead of in when it matches line_template, all of it in the
 // buffer; where it does not match, the items ahead are learnt first, if
-// they can be, unless after_lines tells that the text before was taken by
-// the template and no line starts here. Nothing is read.
+// they can be: at a line start, where the template is empty, or anywhere
+// when learn_anywhere allows. Nothing is read.
 inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
                                                      LineTemplate& line_template,
-                                                     bool after_lines = false) {
+                                                     bool learn_anywhere = true) {
   const char* const text = in.ahead();
   // A template learnt at a line start begins with its line end, unlike
   // the white space between the items of a line: most other places fail
@@ -235,8 +241,8 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
   if (line_template.items == 0 || line_template.size > in.buffered() ||
       (*text & line_template.mask[0]) != line_template.expected[0] ||
       !blocks_match(text, line_template)) {
-    if ((after_lines && !starts_line(text)) || in.end() == line_template.cut_at ||
-        !learn_lines(line_template, text, in.end())) {
+    if ((!learn_anywhere && line_template.items != 0 && !starts_line(text)) ||
+        in.end() == line_template.cut_at || !learn_lines(line_template, text, in.end())) {
       return std::nullopt;
     }
   }
@@ -361,8 +367,8 @@ std::optional<Outcome> convert_any_items(Input::Cursor& in, Output::Cursor& out,
 template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
 [[gnu::always_inline]] inline std::optional<Outcome> convert_learnt_lines(
     Input::Cursor& in, Output::Cursor& out, LineTemplate& line_template,
-    const ItemTable<BlockSize>& items, Take& take, int& on_line, bool after_lines) {
-  const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, after_lines);
+    const ItemTable<BlockSize>& items, Take& take, int& on_line, bool learn_anywhere) {
+  const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, learn_anywhere);
   if (!lines) return std::nullopt;
   bool converted = false;
   switch (line_template.kind) {
