@@ -109,7 +109,7 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
 
 // The fast paths take what they can, and the tool's take() the rest: the
 // first value, read before anything is buffered, the values of items that
-// no template holds, the item right after a template's text where the
+// no template holds, the rest of a line after a template's text where the
 // template fails, and those of learnt lines from their first item whose
 // digits are no hex digits on.
 TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
