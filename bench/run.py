@@ -28,7 +28,7 @@ BAD_LINE_EVERY = 85
 
 def with_bad_lines(lines, bad_every):
     """Every bad_every-th line with its first item's digits made "0x 1", the
-    shape of a byte item without its hex digits."""
+    shape of an item of 0x and two hex digits, without the digits."""
     if not bad_every:
         return "".join(lines)
     for i in range(bad_every - 1, len(lines), bad_every):

@@ -50,7 +50,7 @@
 #include "scan.h"
 
 // Reads input to the end of its data and writes each value's item to
-// output: the learnt lines of byte items straight from items, whose
+// output: the byte values of learnt lines straight from items, whose
 // blocks hold ItemSize bytes of item each, and every other value through
 // take(value, out, on_line), which writes it with Output::Cursor::put_item
 // (on_line counts the items already on the output line) and returns

@@ -91,8 +91,8 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
 
 namespace {
 
-// Items that the general scan reads stop at a failed write just as the
-// byte items do: when the buffer is handed on for an item (an 8-byte
+// Items that the general scan reads stop at a failed write just as
+// learnt lines do: when the buffer is handed on for an item (an 8-byte
 // buffer takes no digits), or for the line end after six values that
 // fill it exactly.
 TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {

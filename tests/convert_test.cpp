@@ -159,7 +159,7 @@ TEST(ConvertItems, TakesALineThatFillsATemplateInOneGo) {
 // the values right after it and those at its start, where a template
 // written or compared one block too far goes wrong, are converted alike.
 TEST(ConvertItems, BothToolsConvertALineThatFillsATemplate) {
-  const auto byte_item = [](unsigned value) {
+  const auto reversed_item = [](unsigned value) {
     constexpr std::string_view kHexDigits = "0123456789abcdef";
     const auto reversed = static_cast<std::size_t>(bit_transpose(static_cast<int>(value)));
     return std::string{'0', 'x', kHexDigits[reversed >> 4], kHexDigits[reversed & 15], ','};
@@ -171,7 +171,7 @@ TEST(ConvertItems, BothToolsConvertALineThatFillsATemplate) {
     std::string written;
   } cases[] = {
       {"#define w 48\n#define h 48\nstatic char b[] = {" + full_template_line() + "};\n",
-       xbm_to_byte_list, six_to_a_line(values, byte_item)},
+       xbm_to_byte_list, six_to_a_line(values, reversed_item)},
       {full_template_line(), hex_list_to_rows, six_to_a_line(values, to_bin)},
   };
   for (const auto& c : cases) {

@@ -208,7 +208,7 @@ std::string converted_with_room(const std::string& lines, std::size_t room, int 
   return written;
 }
 
-// The items of byte items are written ahead of the output's position,
+// The items of learnt lines are written ahead of the output's position,
 // each a whole block, and a line end after each sixth: the room needed is
 // every item and line end and the rest of the last item's block, which
 // holds the last line end when the last item ends a line (one byte of
