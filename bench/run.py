@@ -2,7 +2,7 @@
 """Times iconflip and bitrows on large generated inputs against the I/O floor,
 and counts the instructions of their runs.
 
-    bench/run.py [--runs N] [--sizes MB,MB,...] [--cpus 0,1]
+    bench/run.py [--runs N] [--sizes MB,MB,...] [--cpus 0,1] [--only shapes|instructions]
 
 The method and one run's figures are in bench/README.md.
 """
@@ -28,7 +28,7 @@ BAD_LINE_EVERY = 85
 
 def with_bad_lines(lines, bad_every):
     """Every bad_every-th line with its first item's digits made "0x 1", the
-    shape of a common item without its hex digits."""
+    shape of an item of 0x and two hex digits, without the digits."""
     if not bad_every:
         return "".join(lines)
     for i in range(bad_every - 1, len(lines), bad_every):
@@ -169,8 +169,8 @@ class Programs:
 def build():
     subprocess.run(["cmake", "--workflow", "--preset", "release"], cwd=ROOT, check=True,
                    stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", BUILD, "--target", "io_floor"], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "--target", "io_floor", "hardened_floor"],
+                   check=True, stdout=subprocess.DEVNULL)
     return Programs(os.path.join(BUILD, "iconflip"), os.path.join(BUILD, "bitrows"),
                     os.path.join(BUILD, "bench", "io_floor"))
 
@@ -234,6 +234,73 @@ def print_worst_case(programs, work, pairs):
             tool, worst_count / callgrind(ordinary_command, work)))
 
 
+# The shapes of lists that people and programs write, each of the same
+# SHAPE_VALUES values: a name and the text of values in that shape.
+SHAPE_VALUES = 60_000
+
+
+def lines_of(items, per_line, line_end="\n", indent=lambda line: ""):
+    return "".join(indent(i // per_line) + "".join(items[i:i + per_line]) + line_end
+                   for i in range(0, len(items), per_line))
+
+
+def shape_texts(values):
+    byte = ["0x%02x," % v for v in values]
+    half_blank = ["0x%02x," % v for v in values]
+    for i in range(5, len(half_blank), 12):
+        half_blank[i] += " "
+    return [
+        ("ordinary (0xNN, six to a line)", lines_of(byte, 6)),
+        ("CR LF line ends, upper-case digits",
+         lines_of(["0X%02X," % v for v in values], 6, "\r\n")),
+        ("all on one line", "".join(byte)),
+        ("all on one line with ', '", " ".join(byte)),
+        ("lone CR line ends", lines_of(byte, 6, "\r")),
+        ("a trailing blank on half the lines", lines_of(half_blank, 6)),
+        ("blanks after some line ends", lines_of(byte, 6, indent=lambda n: " " if n % 3 == 0 else "")),
+        ("101 items and one short item a line",
+         lines_of([("0x%x," % (v & 15)) if i % 102 == 101 else b
+                   for i, (v, b) in enumerate(zip(values, byte))], 102)),
+        ("',' and ', ' on alternate lines",
+         "".join((" ".join if n % 2 else "".join)(byte[i:i + 6]) + "\n"
+                 for n, i in enumerate(range(0, len(byte), 6)))),
+        ("lines indented by 0 to 6 blanks in turn", lines_of(byte, 6, indent=lambda n: " " * (n % 7))),
+        ("a 3-digit last item on each line",
+         lines_of([("0x%03x," % v) if i % 6 == 5 else b
+                   for i, (v, b) in enumerate(zip(values, byte))], 6)),
+        ("no 0x (NN,)", lines_of(["%02x," % v for v in values], 6)),
+        ("one-digit items (0xN,)", lines_of(["0x%x," % (v & 15) for v in values], 6)),
+        ("-0xNN,", lines_of(["-0x%02x," % v for v in values], 6)),
+        ("one line in %d with 0x 1," % BAD_LINE_EVERY,
+         with_bad_lines(lines_of(byte, 6).splitlines(keepends=True), BAD_LINE_EVERY)),
+    ]
+
+
+def print_shapes(programs, work):
+    """Instructions a value of each shape, less an empty run's, and against
+    ordinary lines: as a list for bitrows and inside a 48 x 48 XBM for
+    iconflip."""
+    rng = random.Random(4)
+    values = [rng.randrange(256) for _ in range(SHAPE_VALUES)]
+    print("\ninstructions a value by the shape of the list, %s values"
+          " (valgrind --tool=callgrind, env -i, less an empty run):" % "{:,}".format(SHAPE_VALUES))
+    print("  %-42s %9s %6s %9s %6s" % ("shape", "iconflip", "x ord", "bitrows", "x ord"))
+    counts = {}
+    for tool, command, path, _ in programs.commands("shape.xbm", "shape.txt"):
+        for name, text in [("empty", "")] + shape_texts(values):
+            with open(os.path.join(work, path), "w") as out:
+                out.write(XBM_HEADER + text + "};\n" if tool == "iconflip" else text)
+            counts[tool, name] = callgrind(command, work)
+    ordinary = None
+    for name, _ in shape_texts(values[:12]):
+        per_value = {tool: (counts[tool, name] - counts[tool, "empty"]) / SHAPE_VALUES
+                     for tool in ("iconflip", "bitrows")}
+        ordinary = ordinary or per_value
+        print("  %-42s %9.2f %6.2f %9.2f %6.2f" % (
+            name, per_value["iconflip"], per_value["iconflip"] / ordinary["iconflip"],
+            per_value["bitrows"], per_value["bitrows"] / ordinary["bitrows"]))
+
+
 def print_instructions(programs, work):
     print("\ninstructions per value on 10 MB inputs (valgrind --tool=callgrind, env -i):")
     xbm, hex_list = os.path.join(work, "per-value.xbm"), os.path.join(work, "per-value.txt")
@@ -252,6 +319,11 @@ def print_instructions(programs, work):
         print("  %-10s iconflip %9s   bitrows on its byte list %9s" % (
             icon, "{:,}".format(callgrind([programs.iconflip, icon + ".xbm", "icon.txt"], work)),
             "{:,}".format(callgrind([programs.bitrows, icon + ".txt"], work))))
+    floor = callgrind([os.path.join(BUILD, "bench", "hardened_floor"), "smiley.xbm", "floor.txt",
+                       str(os.path.getsize(os.path.join(work, "smiley.txt")))], work)
+    icon = callgrind([programs.iconflip, "smiley.xbm", "icon.txt"], work)
+    print("  the hardened floor on smiley (the same I/O in C, with the same flags) %s:"
+          " iconflip %.3f times" % ("{:,}".format(floor), icon / floor))
     if shutil.which("xbmtopbm"):
         print("  xbmtopbm (netpbm) on smiley: {:,}".format(
             callgrind(["xbmtopbm", "smiley.xbm"], work)))
@@ -262,12 +334,21 @@ def main():
     parser.add_argument("--runs", type=int, default=11, help="timed pairs per tool and size")
     parser.add_argument("--sizes", default="1,10,100", help="input sizes in MB")
     parser.add_argument("--cpus", help="processors to run on, such as 0,1")
+    parser.add_argument("--only", choices=("shapes", "instructions"),
+                        help="print the shapes' table, or every instruction count, alone")
     args = parser.parse_args()
     if args.cpus:
         os.sched_setaffinity(0, {int(cpu) for cpu in args.cpus.split(",")})
     programs = build()
     work = tempfile.mkdtemp(prefix="bitmap-bench-", dir=os.environ.get("BENCH_DIR"))
     try:
+        if args.only == "shapes":
+            print_shapes(programs, work)
+            return
+        if args.only == "instructions":
+            print_instructions(programs, work)
+            print_shapes(programs, work)
+            return
         print("%d interleaved pairs of runs per line, medians%s" % (
             args.runs, ", on processors " + args.cpus if args.cpus else ""))
         print_timings(time_inputs(programs, work, [int(s) for s in args.sizes.split(",")],
@@ -277,6 +358,7 @@ def main():
             print("\nvalgrind not found: no instruction counts")
             return
         print_instructions(programs, work)
+        print_shapes(programs, work)
     finally:
         shutil.rmtree(work)
 

@@ -3,24 +3,19 @@
 #include "convert.h"
 #include "digits.h"
 
-RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows) {
+Outcome hex_list_to_rows(Input& hex_list, Output& rows) {
   const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
-    if (!value.fits_32_bits) return Taken::refused;
+    if (!value.fits_32_bits) return Outcome::refused;
+    if (value.bits < kByteDigits.size()) {
+      return out.put_item(kByteDigits[value.bits], kDigitCount, on_line) ? Outcome::converted
+                                                                         : Outcome::write_failed;
+    }
+    // All 32 digits, as every negative number has, are copied in one go.
     WideDigits digits;
-    const bool written = value.bits < kByteDigits.size()
-                             ? out.put_item(kByteDigits[value.bits], kDigitCount, on_line)
-                             : out.put_item(digits_of(value.bits, digits), on_line);
-    return written ? Taken::written : Taken::write_failed;
+    const std::string_view all = digits_of(value.bits, digits);
+    const bool written = all.size() == digits.size() ? out.put_item(digits, digits.size(), on_line)
+                                                     : out.put_item(all, on_line);
+    return written ? Outcome::converted : Outcome::write_failed;
   };
-  switch (convert_items<kDigitCount>(hex_list, rows, kByteDigits, take)) {
-    case ConversionEnd::data_ended:
-      return RowsOutcome::converted;
-    case ConversionEnd::refused:
-      return RowsOutcome::not_32_bit;
-    case ConversionEnd::read_failed:
-      return RowsOutcome::read_failed;
-    case ConversionEnd::write_failed:
-      break;
-  }
-  return RowsOutcome::write_failed;
+  return convert_items<kDigitCount>(hex_list, rows, kByteDigits, take);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input.h"
+#include "outcome.h"
 #include "output.h"
 
 // The binary digits of n, most significant first, filled with '0' on the
@@ -19,9 +20,7 @@ std::string transpose(std::string_view s);
 // s with '0' put in front until it is at least 16 characters long.
 std::string fill16(std::string s);
 
-enum class RowsOutcome { converted, not_32_bit, read_failed, write_failed };
-
 // Reads the hex list and writes each number's digits to rows. Stops at the
 // first item that is no number, or refuses one too wide for 32 bits; stops
 // at the first failed read or write.
-RowsOutcome hex_list_to_rows(Input& hex_list, Output& rows);
+Outcome hex_list_to_rows(Input& hex_list, Output& rows);

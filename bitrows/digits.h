@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -31,10 +32,14 @@ inline constexpr std::array<Digits, kByteValues> kByteDigits = [] {
 }();
 
 // The digits of any 32-bit value, 16 or as many as it needs, made in
-// digits.
+// digits from the digits of its bytes.
 using WideDigits = std::array<char, 32>;
 inline std::string_view digits_of(std::uint32_t n, WideDigits& digits) {
+  constexpr std::size_t kByteBits = 8;
+  for (std::size_t byte = 0; byte < 4; ++byte) {
+    const Digits& of_byte = kByteDigits[(n >> (kByteBits * byte)) & 0xffU];
+    std::memcpy(digits.data() + kByteBits * (3 - byte), of_byte.data() + kByteBits, kByteBits);
+  }
   const std::size_t count = std::max<std::size_t>(kDigitCount, std::bit_width(n));
-  write_digits(n, std::span(digits).first(count));
-  return {digits.data(), count};
+  return {digits.data() + digits.size() - count, count};
 }

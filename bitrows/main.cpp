@@ -15,12 +15,11 @@ int main(int argc, char* argv[]) {
 
   Input hex_list(files.input);
   Output rows(files.output);
-  const RowsOutcome outcome = hex_list_to_rows(hex_list, rows);
+  const Outcome outcome = hex_list_to_rows(hex_list, rows);
   const bool written = close_run_files(files, hex_list, rows);
 
-  if (outcome == RowsOutcome::not_32_bit) {
-    fail("Sorry, this is not a 32-bit number\n", files.input_id);
-  }
-  if (outcome != RowsOutcome::converted || !written) fail("No way!", files.input_id);
+  const std::string_view message =
+      message_for(outcome, written, "Sorry, this is not a 32-bit number\n");
+  if (!message.empty()) fail(message, files.input_id);
   return 0;
 }

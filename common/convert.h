@@ -1,49 +1,86 @@
 // The conversion loop both tools run: every value of the input becomes
 // one item of the output, six to a line.
+//
+// The map. Each turn of the loop takes the text ahead by the first of
+// three paths that can, and every path reads exactly what the general
+// scan would, so that the bytes written are the same whichever takes
+// them:
+//
+//   1. Learnt lines (learnt_lines.h, .cpp): text that matches the line
+//      template, compared a block at a time and converted item by item
+//      from tables; where it does not match, the items ahead are learnt
+//      as a new template first, when a template can hold them.
+//   2. The buffered scan (scan_buffered_item() in scan.h): one item,
+//      scanned over the bytes in the buffer without a check for each.
+//   3. The general scan (scan_item() in scan.h, through Input::Cursor in
+//      input.h): one item, refilling the buffer as it goes; it alone reads
+//      past the end of what is buffered.
+//
+// The rules the fast paths rely on, and where each is kept:
+//   - After the buffered bytes come kInputPadding bytes of kPaddingByte,
+//     which stop every scan (input.h; Input's constructors and refill()
+//     write them, Input.PadsWhatItHolds tests them). A template's last
+//     block may reach into them (static_assert in learnt_lines.h).
+//   - A template is matched only where all of it is buffered
+//     (learnt_lines_ahead()); a learnt item's separator, and a buffered
+//     scan's last byte, lie before the end of the buffer (learn_item(),
+//     scan_buffered_item()).
+//   - A template holds only items whose every other spelling with the
+//     same fixed bytes scans alike, once its digits are hex digits: the
+//     digit tables give 0x100 for any that is not, and the items from the
+//     first such on are left to the scans (learnt_lines.h's example;
+//     learn_item() states the shapes).
+//   - Items are written six to a line (kItemsPerLine, output.h), by every
+//     path through on_line; a template's items are written ahead of the
+//     output's position into the room that convert_unsigned_items()
+//     checks, whose need its comment gives and
+//     ConvertUnsignedItems.NeedsRoomForEveryItemLineEndAndTheLastBlock
+//     pins.
+//   - The fuzz targets' checks (fuzz/fuzz_input.h) compare every path with
+//     the general scan alone, on the corpus in every test run.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 
-#include "common_line.h"
 #include "input.h"
+#include "learnt_lines.h"
+#include "outcome.h"
 #include "output.h"
 #include "scan.h"
 
-// How a conversion ended: at the first item that is no number, at a read
-// or a write that failed, or at a value that the tool refused.
-enum class ConversionEnd { data_ended, read_failed, write_failed, refused };
-
-// What a tool did with a value that the general scan read.
-enum class Taken { written, write_failed, refused };
-
 // Reads input to the end of its data and writes each value's item to
-// output: the common lines and items straight from items, whose blocks
-// hold ItemSize bytes of item each, and every other value through
+// output: the byte values of learnt lines straight from items, whose
+// blocks hold ItemSize bytes of item each, and every other value through
 // take(value, out, on_line), which writes it with Output::Cursor::put_item
-// (on_line counts the items already on the output line).
+// (on_line counts the items already on the output line) and returns
+// Outcome::converted, or how the conversion ends there. Converted when the
+// data ends at the first item that is no number.
 template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
-ConversionEnd convert_items(Input& input, Output& output, const ItemTable<BlockSize>& items,
-                            Take take) {
+Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& items, Take take) {
   Input::Cursor in(input);
   Output::Cursor out(output);
   LineTemplate line_template;
   int on_line = 0;
+  int scanned = 0;  // items read by the scans since the template took text
   for (;;) {
-    if (convert_common_line<ItemSize>(in, out, line_template, items, on_line)) continue;
-    if (const int byte = in.common_item(); byte >= 0) {
-      if (!out.put_item(items[byte], ItemSize, on_line)) return ConversionEnd::write_failed;
+    if (const std::optional<Outcome> taken = convert_learnt_lines<ItemSize>(
+            in, out, line_template, items, take, on_line, scanned >= kScansBeforeLearning)) {
+      if (*taken != Outcome::converted) return *taken;
+      scanned = 0;
       continue;
     }
-    const std::optional<HexValue> value = in.out_of_line(scan_item);
-    if (!value) return input.failed() ? ConversionEnd::read_failed : ConversionEnd::data_ended;
-    switch (take(*value, out, on_line)) {
-      case Taken::written:
-        break;
-      case Taken::write_failed:
-        return ConversionEnd::write_failed;
-      case Taken::refused:
-        return ConversionEnd::refused;
+    ++scanned;
+    std::optional<HexValue> value;
+    if (!scan_buffered_item(in, value)) {
+      value = in.out_of_line(scan_item);
+      // The general scan may have refilled the buffer, where a line that
+      // the end of the last one cut may be whole.
+      line_template.cut_at = nullptr;
+    }
+    if (!value) return input.failed() ? Outcome::read_failed : Outcome::converted;
+    if (const Outcome taken = take(*value, out, on_line); taken != Outcome::converted) {
+      return taken;
     }
   }
 }

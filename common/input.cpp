@@ -9,7 +9,7 @@ namespace {
 // What an Input without a buffer reads: the padding alone.
 constexpr auto kNothing = [] {
   std::array<char, kInputPadding> padding{};
-  for (char& byte : padding) byte = 'f';
+  for (char& byte : padding) byte = kPaddingByte;
   return padding;
 }();
 
@@ -50,7 +50,9 @@ Input::Input(std::string_view text)
   pad_after(text.size());
 }
 
-void Input::pad_after(std::size_t size) { std::fill_n(buffer_.get() + size, kInputPadding, 'f'); }
+void Input::pad_after(std::size_t size) {
+  std::fill_n(buffer_.get() + size, kInputPadding, kPaddingByte);
+}
 
 int Input::refill() {
   if (read_ == nullptr) return EOF;

@@ -1,51 +1,23 @@
-// The input buffer, its read cursor, and the common item: the shape of
-// nearly every item in real files, which the cursor reads without the
-// general scan (scan.h), taking exactly the characters it would take.
+// The input buffer and its read cursor.
 #pragma once
 
-#include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
 #include "buffer.h"
-#include "characters.h"
 
-// The read buffer stays small enough to sit in the processor's cache
-// between the read that fills it and the scan that empties it.
-inline constexpr std::size_t kReadBufferSize = 1 << 16;
-// "0xHH" and the separator after it: a common item.
-inline constexpr std::size_t kCommonItemSize = 5;
+// As large as the benchmark's floor reads: the reads are few, and so are
+// the ends of the buffer, where learnt lines are cut short.
+inline constexpr std::size_t kReadBufferSize = 1 << 20;
 // After the characters still to be read, the buffer always holds this
-// many more bytes, all 'f': no white space, so a scan for the end of
-// white space stops there at the latest; and a hex digit, while a common
-// item ends in a separator that is none, so no common item is found
-// reaching into them. The fast paths need no other check that they stay
-// inside the buffer.
+// many more bytes, all kPaddingByte, which is no white space, sign, 'x'
+// or hex digit: every scan over the buffered bytes stops there at the
+// latest, and a fast path that compares a block at a time may read into
+// them. The fast paths need no other check that they stay inside the
+// buffer, only one at the end of what they took.
 inline constexpr std::size_t kInputPadding = 16;
-static_assert(kInputPadding >= kCommonItemSize);
-
-namespace detail {
-// "0x" as two bytes in memory, and the bit that turns an 'X' after the
-// '0' into 'x', whatever the byte order of the machine.
-inline constexpr auto kHexPrefix = std::bit_cast<std::uint16_t>(std::array<char, 2>{'0', 'x'});
-inline constexpr auto kLowerCaseX = std::bit_cast<std::uint16_t>(std::array<char, 2>{0, 0x20});
-}  // namespace detail
-
-// The value of the common item at p, "0x" or "0X", two hex digits and a
-// separator that is no hex digit; -1 when there is none. Reads 5 bytes.
-inline int common_item_at(const char* p) {
-  std::uint16_t prefix;
-  std::memcpy(&prefix, p, 2);
-  if ((prefix | detail::kLowerCaseX) != detail::kHexPrefix) return -1;
-  const unsigned high = hex_digit(p[2]);
-  const unsigned low = hex_digit(p[3]);
-  if ((high | low) >= 16 || hex_digit(p[4]) < 16) return -1;
-  return static_cast<int>(high << 4 | low);
-}
+inline constexpr char kPaddingByte = '\0';
 
 // Reads what source has ready, up to size bytes, into buffer, waiting
 // only while it has nothing: the count, 0 at the end, -1 after an error.
@@ -64,6 +36,7 @@ class Input {
   Input(ReadFunction read, void* source, std::size_t buffer_size = kReadBufferSize);
   // Reads an open file descriptor.
   explicit Input(int descriptor);
+  // For the tests and the fuzzers: a copy of text, read from memory.
   explicit Input(std::string_view text);
   Input(const Input&) = delete;
   Input& operator=(const Input&) = delete;
@@ -103,24 +76,14 @@ class Input {
     }
 
     // The buffered characters ahead, still unread, and the padding after
-    // them; and how many they are.
+    // them; where they end; and how many they are.
     const char* ahead() const { return pos_; }
+    const char* end() const { return end_; }
     std::size_t buffered() const { return static_cast<std::size_t>(end_ - pos_); }
     // Reads count of the buffered characters.
     void skip(std::size_t count) { pos_ += count; }
-
-    // The value of the item ahead when it is a common item after white
-    // space, all of it in the buffer: it is then read in one go. -1, with
-    // nothing read, for anything else, which the general scan reads just
-    // the same.
-    int common_item() {
-      const char* p = pos_;
-      if (*p == ' ') ++p;  // the one blank of ", 0x12", the commonest white space
-      while (kCharClass[static_cast<unsigned char>(*p)] == kSpace) ++p;
-      const int value = common_item_at(p);
-      if (value >= 0) pos_ = p + kCommonItemSize;
-      return value;
-    }
+    // Reads the buffered characters up to p, which is no further than end().
+    void skip_to(const char* p) { pos_ = p; }
 
     // Runs scan(Input&) from where the cursor stands, and goes on after
     // what it read: a scan out of line, for which a conversion loop keeps

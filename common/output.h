@@ -28,8 +28,8 @@ class Output {
   Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize);
   // Writes to an open file descriptor.
   explicit Output(int descriptor);
-  // Defined here, so that only a program that writes to memory carries the
-  // string's code.
+  // For the tests and the fuzzers: appends to memory. Defined here, so
+  // that only a program that writes to memory carries the string's code.
   explicit Output(std::string& memory, std::size_t buffer_size = kWriteBufferSize)
       : Output(
             [](void* sink, std::string_view bytes) {
@@ -97,6 +97,18 @@ class Output {
       return size <= static_cast<std::size_t>(end_ - pos_) ? pos_ : nullptr;
     }
     void advance_to(char* end_of_written) { pos_ = end_of_written; }
+    // As room_for(), after handing on what is buffered when the buffer has
+    // no room for size bytes; nullptr when it still has none (a buffer
+    // smaller than size) or the write failed.
+    char* make_room(std::size_t size) {
+      if (size <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+        return pos_;
+      }
+      out_.pos_ = pos_;
+      const bool written = out_.flush();
+      pos_ = out_.pos_;
+      return written ? room_for(size) : nullptr;
+    }
 
    private:
     Output& out_;

@@ -20,41 +20,6 @@ bool scan_sign(Input::Cursor& in) {
   return c == '-';
 }
 
-// scan_hex() through a cursor that scan_item() goes on with.
-std::optional<HexValue> scan_hex_at(Input::Cursor& in) {
-  int c = in.peek();
-  while (is_space(c)) {
-    in.advance();
-    c = in.peek();
-  }
-  bool negative = false;
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    in.advance();
-    c = in.peek();
-  }
-  bool have_digit = false;
-  if (c == '0') {
-    have_digit = true;
-    in.advance();
-    c = in.peek();
-    if (c == 'x' || c == 'X') {
-      in.advance();
-      c = in.peek();
-    }
-  }
-  std::uint32_t bits = 0;
-  bool fits = true;
-  for (unsigned digit = hex_digit(c); digit < 16; digit = hex_digit(in.peek())) {
-    in.advance();
-    have_digit = true;
-    if (bits > 0x0fffffffU) fits = false;  // a ninth significant digit
-    bits = bits << 4 | static_cast<std::uint32_t>(digit);
-  }
-  if (!have_digit) return std::nullopt;
-  return HexValue{negative ? 0U - bits : bits, fits};
-}
-
 }  // namespace
 
 bool skip_word(Input& input) {
@@ -84,12 +49,12 @@ std::optional<int> scan_decimal(Input& input) {
 
 std::optional<HexValue> scan_hex(Input& input) {
   Input::Cursor in(input);
-  return scan_hex_at(in);
+  return scan_hex_with(in);
 }
 
 std::optional<HexValue> scan_item(Input& input) {
   Input::Cursor in(input);
-  std::optional<HexValue> value = scan_hex_at(in);
+  std::optional<HexValue> value = scan_hex_with(in);
   if (value) in.get();
   return value;
 }

@@ -30,8 +30,7 @@ bool is_rows(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto [outcome, bytes] = convert_every_way(data, size, hex_list_to_rows);
-  if (outcome == RowsOutcome::read_failed || outcome == RowsOutcome::write_failed ||
-      !is_rows(bytes)) {
+  if (outcome == Outcome::read_failed || outcome == Outcome::write_failed || !is_rows(bytes)) {
     std::abort();
   }
   return 0;

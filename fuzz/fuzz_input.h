@@ -1,14 +1,13 @@
 // Runs a conversion on a fuzzer's input in several ways, which must all
 // give the same outcome and bytes: from memory into an output buffer with
-// room for anything, where the fast paths read every common line and item;
-// through a buffer too small to hold a common item, where the general scan
-// reads everything; through buffers too small to hold a common line, where
-// the item fast path and the general scan read everything; through
-// buffers of other sizes, which cut the lines and items at every place in
-// turn; and through reads that bring a few bytes at a time, as a pipe
-// does. All but the first write into output buffers that fill up now and
-// then, where a common line is left to the items wherever it does not
-// fit, or into one too small for any common line.
+// room for anything, where the fast paths read every learnt line and
+// item; through a buffer of one byte, too small to hold any value and its
+// separator, where the general scan reads everything; through buffers of
+// other sizes, which cut the lines and items at every place in turn; and
+// through reads that bring a few bytes at a time, as a pipe does. All but
+// the first write into output buffers that fill up now and then, where
+// learnt lines are left to the scans wherever they do not fit, or into
+// one too small for any learnt line.
 #pragma once
 
 #include <algorithm>
@@ -18,19 +17,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common_line.h"
 #include "fake_reads.h"
 #include "input.h"
+#include "learnt_lines.h"
 #include "output.h"
 
-inline constexpr std::size_t kGeneralScanOnly = 3;
-static_assert(kGeneralScanOnly < kCommonItemSize, "the fast path must find no item in the buffer");
-// A common line is learnt from a line end, a common item and the white
-// space after it that holds the next line end: at least 7 bytes.
-inline constexpr std::size_t kItemsOnly = 6;
+inline constexpr std::size_t kGeneralScanOnly = 1;
 inline constexpr std::size_t kBufferSizes[] = {
-    kGeneralScanOnly, 5, kItemsOnly, 7, 11, 64, 97, 300, 700};
-// Room for a few common lines at most (bitrows's take up to 17 bytes an
+    kGeneralScanOnly, 2, 3, 5, 6, 7, 11, 64, 97, 300, 700};
+// Room for a few learnt lines at most (bitrows's take up to 17 bytes an
 // item), or for none.
 inline constexpr std::size_t kSmallOutput = 3 * kMaxLineItems * 17;
 inline constexpr std::size_t kTinyOutput = 5;

@@ -31,14 +31,14 @@ bool is_byte_list(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto [outcome, bytes] = convert_every_way(data, size, xbm_to_byte_list);
   switch (outcome) {
-    case XbmOutcome::converted:
+    case Outcome::converted:
       if (!is_byte_list(bytes)) std::abort();
       break;
-    case XbmOutcome::not_48x48:
+    case Outcome::refused:
       if (!bytes.empty()) std::abort();
       break;
-    case XbmOutcome::read_failed:  // these reads and writes cannot fail
-    case XbmOutcome::write_failed:
+    case Outcome::read_failed:  // these reads and writes cannot fail
+    case Outcome::write_failed:
     default:
       std::abort();
   }

@@ -39,26 +39,16 @@ int getdim(Input& xbm) {
   return scan_decimal(xbm).value_or(0);
 }
 
-XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
+Outcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
   const int width = getdim(xbm);
   const int height = getdim(xbm);
-  if (xbm.failed()) return XbmOutcome::read_failed;
-  if (width != kSide || height != kSide) return XbmOutcome::not_48x48;
-  if (!skip_past(xbm, '{')) {
-    return xbm.failed() ? XbmOutcome::read_failed : XbmOutcome::not_48x48;
-  }
+  if (xbm.failed()) return Outcome::read_failed;
+  if (width != kSide || height != kSide) return Outcome::refused;
+  if (!skip_past(xbm, '{')) return xbm.failed() ? Outcome::read_failed : Outcome::refused;
+  // Every value is taken: only its low 8 bits count.
   const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
-    return out.put_item(kItems[value.bits & 0xffU], kItemSize, on_line) ? Taken::written
-                                                                        : Taken::write_failed;
+    return out.put_item(kItems[value.bits & 0xffU], kItemSize, on_line) ? Outcome::converted
+                                                                        : Outcome::write_failed;
   };
-  switch (convert_items<kItemSize>(xbm, byte_list, kItems, take)) {
-    case ConversionEnd::data_ended:
-      return XbmOutcome::converted;
-    case ConversionEnd::read_failed:
-      return XbmOutcome::read_failed;
-    case ConversionEnd::write_failed:
-    case ConversionEnd::refused:  // no value is
-      break;
-  }
-  return XbmOutcome::write_failed;
+  return convert_items<kItemSize>(xbm, byte_list, kItems, take);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "input.h"
+#include "outcome.h"
 #include "output.h"
 
 // The byte v (its bits above bit 7 ignored) with its bit order reversed.
@@ -13,8 +14,6 @@ int bit_transpose(int v);
 // and reads a decimal number; 0 when there is none.
 int getdim(Input& xbm);
 
-enum class XbmOutcome { converted, not_48x48, read_failed, write_failed };
-
 // Reads the image from xbm and writes its byte list to byte_list; stops at
-// the first failed read or write.
-XbmOutcome xbm_to_byte_list(Input& xbm, Output& byte_list);
+// the first failed read or write. Refused when the image is not 48 x 48.
+Outcome xbm_to_byte_list(Input& xbm, Output& byte_list);

@@ -15,10 +15,11 @@ int main(int argc, char* argv[]) {
 
   Input xbm(files.input);
   Output byte_list(files.output);
-  const XbmOutcome outcome = xbm_to_byte_list(xbm, byte_list);
+  const Outcome outcome = xbm_to_byte_list(xbm, byte_list);
   const bool written = close_run_files(files, xbm, byte_list);
 
-  if (outcome == XbmOutcome::not_48x48) fail("Sorry, this is not a 48x48 XBM\n", files.input_id);
-  if (outcome != XbmOutcome::converted || !written) fail("No way!", files.input_id);
+  const std::string_view message =
+      message_for(outcome, written, "Sorry, this is not a 48x48 XBM\n");
+  if (!message.empty()) fail(message, files.input_id);
   return 0;
 }

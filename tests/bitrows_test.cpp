@@ -61,9 +61,18 @@ TEST(HexListToRows, RefusesAWideNumberAndKeepsWhatCameBefore) {
   Input hex_list("1,0x123456789,2,");
   std::string memory;
   Output rows(memory);
-  EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::not_32_bit);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::refused);
   ASSERT_TRUE(rows.flush());
   EXPECT_EQ(memory, "0000000000000001");
+}
+
+// An empty input whose read buffer cannot be had is a failed read.
+TEST(HexListToRows, AnInputWithoutABufferIsAFailedRead) {
+  FakeReads reads{""};
+  Input hex_list = input_without_buffer(reads);
+  std::string memory;
+  Output rows(memory);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::read_failed);
 }
 
 TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
@@ -71,10 +80,10 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
   const std::size_t first_no_number = list.find('z');  // the last byte the conversion needs
   for (std::size_t good = 0; good <= first_no_number; ++good) {
     SCOPED_TRACE(good);
-    EXPECT_EQ(convert_failing_after(list, good, hex_list_to_rows).first, RowsOutcome::read_failed);
+    EXPECT_EQ(convert_failing_after(list, good, hex_list_to_rows).first, Outcome::read_failed);
   }
   EXPECT_EQ(convert_failing_after(list, first_no_number + 1, hex_list_to_rows),
-            std::pair(RowsOutcome::converted,
+            std::pair(Outcome::converted,
                       std::string("000000000000000100000000001000100000000000000011")));
 }
 
@@ -82,8 +91,8 @@ TEST(HexListToRows, AReadErrorAnywhereBeforeTheListEndsIsAFailure) {
 
 namespace {
 
-// Items that the general scan reads stop at a failed write just as the
-// common ones do: when the buffer is handed on for an item (an 8-byte
+// Items that the general scan reads stop at a failed write just as
+// learnt lines do: when the buffer is handed on for an item (an 8-byte
 // buffer takes no digits), or for the line end after six values that
 // fill it exactly.
 TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {
@@ -101,7 +110,7 @@ TEST(HexListToRows, AFailedWriteEndsTheConversionOnEveryPath) {
     SCOPED_TRACE(c.list);
     Input hex_list(c.list);
     Output rows(failed_write, nullptr, c.buffer_size);
-    EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::write_failed);
+    EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::write_failed);
   }
 }
 
@@ -112,7 +121,7 @@ TEST(HexListToRows, NothingIsReadAfterTheEndOfTheInput) {
   Input hex_list = input_from(terminal, 64);
   std::string memory;
   Output rows(memory);
-  EXPECT_EQ(hex_list_to_rows(hex_list, rows), RowsOutcome::converted);
+  EXPECT_EQ(hex_list_to_rows(hex_list, rows), Outcome::converted);
   ASSERT_TRUE(rows.flush());
   EXPECT_EQ(memory, "0000000000010010");
   EXPECT_EQ(terminal.reads, 2);

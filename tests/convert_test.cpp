@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "bitrows.h"
 #include "conversions.h"
+#include "iconflip.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ namespace {
 // the tool's take() wrote it, through an output buffer and reads of the
 // sizes given.
 struct Converted {
-  ConversionEnd end;
+  Outcome end;
   std::string written;
 };
 
@@ -28,10 +30,10 @@ Converted convert(std::string_view text, std::size_t output_size = 1 << 16,
     const std::array<char, 3>& item = kHexItems[value.bits & 0xffU];
     const char shown[3] = {static_cast<char>(std::toupper(item[0])),
                            static_cast<char>(std::toupper(item[1])), ','};
-    if (value.bits == 0xbad) return Taken::refused;
-    return out.put_item({shown, 3}, on_line) ? Taken::written : Taken::write_failed;
+    if (value.bits == 0xbad) return Outcome::refused;
+    return out.put_item({shown, 3}, on_line) ? Outcome::converted : Outcome::write_failed;
   };
-  const ConversionEnd end = convert_items<3>(input, output, kHexItems, take);
+  const Outcome end = convert_items<3>(input, output, kHexItems, take);
   EXPECT_TRUE(output.flush());
   return {end, written};
 }
@@ -92,13 +94,13 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
     const std::string expected = items_by_the_general_scan(text);
-    // The most that one common line can take, twice: room for one or two.
+    // The most that one learnt line can take, twice: room for one or two.
     constexpr std::size_t kLines = 2 * (kMaxLineItems * 4 + 3);
     for (const std::size_t output_size : {std::size_t{1} << 16, kLines, std::size_t{8}}) {
       for (const std::size_t input_size : {std::size_t{1} << 16, std::size_t{97}}) {
         SCOPED_TRACE(std::to_string(output_size) + " " + std::to_string(input_size));
         const Converted converted = convert(text, output_size, input_size);
-        EXPECT_EQ(converted.end, ConversionEnd::data_ended);
+        EXPECT_EQ(converted.end, Outcome::converted);
         EXPECT_EQ(lower(converted.written), expected);
       }
     }
@@ -106,15 +108,16 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
 }
 
 // The fast paths take what they can, and the tool's take() the rest: the
-// first value, read before anything is buffered, the values that are no
-// common items, and those of a common line from its first item whose
+// first value, read before anything is buffered, the values of items that
+// no template holds, the rest of a line after a template's text where the
+// template fails, and those of learnt lines from their first item whose
 // digits are no hex digits on.
 TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   const struct {
     std::string_view text;
     std::string_view written;
   } cases[] = {
-      {"0x0a,0x0b,c,0x1ab,", "0A,0b,0C,AB,"},
+      {"0x0a,0x0b,c,0x1ab,", "0A,0b,0c,AB,"},
       {"\n0x0a,0x0b,\n0x0c,0x0d,\n0xgg,0xgg,\n0x0e,", "0A,0b,0c,0d,00,"},
       {"\n0x0a,0x0b,\n0x0c,0x b,\n", "0A,0b,0c,00,0B,"},
       {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},
@@ -124,14 +127,65 @@ TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     const Converted converted = convert(c.text);
-    EXPECT_EQ(converted.end, ConversionEnd::data_ended);
+    EXPECT_EQ(converted.end, Outcome::converted);
     EXPECT_EQ(converted.written, c.written);
+  }
+}
+
+// A line of kMaxLineSize bytes fills a template to its last block, and is
+// converted by the template in one go: a template whose blocks reach one
+// block too far overwrites its own items, and leaves them to the tool.
+TEST(ConvertItems, TakesALineThatFillsATemplateInOneGo) {
+  const std::string text = full_template_line();
+  Input input(text);
+  std::string written;
+  Output output(written);
+  const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
+    const std::array<char, 3>& item = kHexItems[value.bits & 0xffU];
+    const char shown[4] = {'[', item[0], item[1], ']'};
+    return out.put_item({shown, 4}, on_line) ? Outcome::converted : Outcome::write_failed;
+  };
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::converted);
+  ASSERT_TRUE(output.flush());
+  // All by the templates learnt at the start and at the line starts.
+  const std::string expected = six_to_a_line(full_template_line_values(), [](unsigned value) {
+    return std::string(kHexItems[value].data(), 3);
+  });
+  EXPECT_EQ(written, expected);
+}
+
+// The same line, in a list for bitrows and inside an image for iconflip,
+// read in one go or through a buffer that ends just before its last item:
+// the values right after it and those at its start, where a template
+// written or compared one block too far goes wrong, are converted alike.
+TEST(ConvertItems, BothToolsConvertALineThatFillsATemplate) {
+  const auto reversed_item = [](unsigned value) {
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    const auto reversed = static_cast<std::size_t>(bit_transpose(static_cast<int>(value)));
+    return std::string{'0', 'x', kHexDigits[reversed >> 4], kHexDigits[reversed & 15], ','};
+  };
+  const std::vector<unsigned> values = full_template_line_values();
+  const struct {
+    std::string text;
+    Outcome (*convert)(Input&, Output&);
+    std::string written;
+  } cases[] = {
+      {"#define w 48\n#define h 48\nstatic char b[] = {" + full_template_line() + "};\n",
+       xbm_to_byte_list, six_to_a_line(values, reversed_item)},
+      {full_template_line(), hex_list_to_rows, six_to_a_line(values, to_bin)},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t buffer_size : {std::size_t{1} << 16, c.text.size() - 5}) {
+      SCOPED_TRACE(c.text.substr(0, 10) + " " + std::to_string(buffer_size));
+      EXPECT_EQ(convert_reading(FakeReads{c.text, {buffer_size}}, buffer_size, c.convert),
+                std::pair(Outcome::converted, c.written));
+    }
   }
 }
 
 TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
   const Converted refused = convert("0x01,0xbad,0x02,");
-  EXPECT_EQ(refused.end, ConversionEnd::refused);
+  EXPECT_EQ(refused.end, Outcome::refused);
   EXPECT_EQ(refused.written, "01,");
 
   for (const std::string_view text : {"7,", "0x01,", "\n0x01,0x02,\n0x03,0x04,\n"}) {
@@ -139,17 +193,17 @@ TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
     Input input(text);
     Output output(failed_write, nullptr, 2);
     const auto take = [](HexValue, Output::Cursor& out, int& on_line) {
-      return out.put_item("xx,", on_line) ? Taken::written : Taken::write_failed;
+      return out.put_item("xx,", on_line) ? Outcome::converted : Outcome::write_failed;
     };
-    EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), ConversionEnd::write_failed);
+    EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::write_failed);
   }
 
   FakeReads failing{"0x01,0x02,", {4}, true};
   Input input = input_from(failing, 4);
   std::string written;
   Output output(written);
-  const auto take = [](HexValue, Output::Cursor&, int&) { return Taken::written; };
-  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), ConversionEnd::read_failed);
+  const auto take = [](HexValue, Output::Cursor&, int&) { return Outcome::converted; };
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::read_failed);
 }
 
 }  // namespace

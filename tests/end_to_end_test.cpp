@@ -149,7 +149,7 @@ TEST_F(EndToEnd, IconflipConvertsOrRefusesEachImage) {
 
 TEST_F(EndToEnd, BitrowsConvertsEachList) {
   // Values of more than 8 bits go through the general scan, whose line
-  // ends must fall where the common items' do.
+  // ends must fall where the learnt lines' do.
   const std::string twelve_wide = repeated("0x100,", 12);
   const std::string twelve_wide_rows = repeated(repeated("0000000100000000", 6) + "\n", 2);
   const struct {

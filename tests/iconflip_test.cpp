@@ -28,12 +28,24 @@ TEST(XbmToByteList, AReadErrorAnywhereBeforeTheDataEndsIsAFailure) {
   const std::size_t closing_brace = xbm.find('}');  // the last byte the conversion needs
   for (std::size_t good = 0; good <= closing_brace; ++good) {
     SCOPED_TRACE(good);
-    EXPECT_EQ(convert_failing_after(xbm, good, xbm_to_byte_list).first, XbmOutcome::read_failed);
+    EXPECT_EQ(convert_failing_after(xbm, good, xbm_to_byte_list).first, Outcome::read_failed);
   }
   // The data ends at the '}': what comes after it is never asked for, so
   // input from a pipe that stays open is converted all the same.
   EXPECT_EQ(convert_failing_after(xbm, closing_brace + 1, xbm_to_byte_list),
-            std::pair(XbmOutcome::converted, std::string("0x80,0x40,")));
+            std::pair(Outcome::converted, std::string("0x80,0x40,")));
+}
+
+// An empty input whose read buffer cannot be had is a failed read, with
+// "No way!", not a refused size.
+TEST(XbmToByteList, AnInputWithoutABufferIsAFailedRead) {
+  FakeReads reads{""};
+  Input xbm = input_without_buffer(reads);
+  std::string written;
+  Output byte_list(written);
+  const Outcome outcome = xbm_to_byte_list(xbm, byte_list);
+  EXPECT_EQ(outcome, Outcome::read_failed);
+  EXPECT_EQ(message_for(outcome, true, "Sorry, this is not a 48x48 XBM\n"), "No way!");
 }
 
 }  // namespace

@@ -59,6 +59,57 @@ TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
   EXPECT_EQ(rest(number_at_the_end), "");
 }
 
+// The scan over buffered bytes takes what scan_item() takes, wherever the
+// buffer decides it; where the buffer ends before the scan stops, nothing.
+TEST(ScanBufferedItem, TakesWhatScanItemTakesWhereTheBufferDecidesIt) {
+  const struct {
+    std::string_view text;
+    bool decided;
+  } cases[] = {
+      {"0x1f,0x02", true},
+      {"0X1F;", true},
+      {"\n   0xab, 0x01", true},
+      {" \t\v\f\r0x00\t", true},
+      {"0x1f2,", true},
+      {"1f,", true},
+      {"+0x1f,", true},
+      {"-0x1f,", true},
+      {"0x,", true},
+      {"-,", true},
+      {"x1f,", true},
+      {"}", true},
+      {std::string_view("\0,", 2), true},
+      {"0x123456789,", true},
+      {"0x1f", false},
+      {"0x", false},
+      {"0", false},
+      {"-", false},
+      {"  ", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Input buffered(c.text);
+    std::optional<HexValue> value;
+    {
+      Input::Cursor in(buffered);
+      EXPECT_EQ(scan_buffered_item(in, value), c.decided);
+    }
+    if (!c.decided) {
+      EXPECT_EQ(rest(buffered), c.text);
+      continue;
+    }
+    Input general(c.text);
+    const std::optional<HexValue> expected = scan_item(general);
+    ASSERT_EQ(value.has_value(), expected.has_value());
+    if (value) {
+      EXPECT_EQ(value->bits, expected->bits);
+      EXPECT_EQ(value->fits_32_bits, expected->fits_32_bits);
+    }
+    EXPECT_EQ(rest(buffered), rest(general));
+  }
+}
+
 TEST(ScanDecimal, ClampsToIntAndSplitsLikeAFormattedScan) {
   struct Case {
     std::string_view text;

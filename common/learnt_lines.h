@@ -1,0 +1,388 @@
+// Learnt lines: the fastest path of both tools. Nearly every line of an
+// XBM file or a byte list is the line before it with other digits, or one
+// of a few lines that take turns. The items ahead are learnt as a line
+// template; each later stretch of text is compared with it a block at a
+// time, and its items are converted straight into the output, one table
+// load and one store a value.
+//
+// A worked example. The input
+//
+//     "\n 0x12, 0x34,\n 0xab, 0XcD,\n"
+//
+// is learnt from its first byte: its first line, up to the white space
+// that holds the next line end, is all items that a template can hold,
+// and so is the second, which has the same bytes but for the digits and
+// the case of the x. Both go into one template of 26 bytes and 4 items; up
+// to kMaxLineSize bytes of lines go in, so that they share the cost of one
+// check. Its first 13 bytes:
+//
+//     offset     0  1  2  3  4  5  6  7  8  9 10 11 12
+//     text      \n  _  0  x  1  2  ,  _  0  x  3  4  ,
+//     mask      ff ff ff df 00 00 ff ff ff df 00 00 ff
+//     expected  \n  _  0  X  -  -  ,  _  0  X  -  -  ,     (- is 00)
+//     digits at           4                 10
+//
+// Text matches where (text & mask) == expected in every byte: the mask
+// keeps all of each byte but the digits, which it drops, and the case bit
+// (0x20) of each x; past the template's end it is 00 up to the end of the
+// last block. So "\n 0xff, 0X00," matches; "\n 0x12,0x34," does not (byte
+// 7 is no blank) and is learnt anew. Text that matches may still hold
+// digits that are no hex digits, "\n 0x1g, 0x34,": the digit tables give
+// 0x100 for those, and only the items before the first of them are
+// converted here.
+//
+// The items a template holds: white space, an optional sign, an optional
+// "0x" or "0X", one or two hex digits, and a separator that is no hex
+// digit (nor an x after a lone digit, which would make "0x" a prefix). A
+// template of items of two digits and no sign is converted by table
+// copies; one whose items have no sign, by table copies after a look at
+// each item's digit count; any other by the tool's own writer, one value
+// at a time.
+//
+// What is learnt: from a line start, lines that differ in shape one after
+// the other until the first comes round again, so that lines that take
+// turns (indented in turn, or ", " on every other line) share one
+// template, and then as many repeats of them as fit; from the middle of a
+// line, the rest of the line alone; text without line ends, up to
+// kMaxLineSize bytes. Where the text has the shape of the lines learnt
+// last, they are taken again without learning their items anew. A first
+// line that the end of the buffer ends is left to the scans: its first
+// items would match every line after the refill.
+//
+// Where: at a line start where the template fails; in the middle of a
+// line only where the template is empty or the scans have read
+// kScansBeforeLearning items in a row. An item in the middle of a line
+// that the template does not match is often an odd one between lines of
+// one shape, such as a wider number at the end of each line or a failing
+// item, which the scans read, with the rest of its line, before the
+// template matches again at the next line start.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "characters.h"
+#include "input.h"
+#include "outcome.h"
+#include "output.h"
+#include "scan.h"
+
+#if defined(__SSE2__) && !defined(BITMAP_TOOLS_PORTABLE_LINES)
+#include <emmintrin.h>
+#define BITMAP_TOOLS_SSE2_LINES 1
+#endif
+
+// The most bytes one template holds; and so the most items, every item
+// taking 2 bytes at least ("1,").
+inline constexpr std::size_t kMaxLineSize = 512;
+inline constexpr std::size_t kMaxLineItems = kMaxLineSize / 2;
+// A template is compared in blocks: SSE2 registers where the compiler
+// targets them, 8-byte words elsewhere.
+#ifdef BITMAP_TOOLS_SSE2_LINES
+inline constexpr std::size_t kLineBlock = 16;
+#else
+inline constexpr std::size_t kLineBlock = 8;
+#endif
+// The last block of a template that ends at the end of the buffer reaches
+// into the padding, which no template's byte is.
+static_assert(kInputPadding >= kLineBlock - 1);
+
+// How many items the scans read in a row before the middle of a line may
+// be learnt: text without line starts, or whose lines have changed shape.
+inline constexpr int kScansBeforeLearning = 8;
+
+// What an item of a template is beyond "two digits, no sign".
+inline constexpr std::uint8_t kOneDigit = 1;
+inline constexpr std::uint8_t kNegative = 2;
+
+// What the items of a template are: all of two digits without a sign,
+// which a tool's item table converts; any without a sign, which it
+// converts too, at the cost of a look at each item's digit count; or any,
+// which the tool's own writer converts.
+enum class LineItems { two_digits, unsigned_digits, any };
+
+// The lines learnt, as drawn above. Nothing is read of the arrays but
+// what learn_lines() has written: the first blocks of mask and expected,
+// the first items of digits_at and shapes.
+struct LineTemplate {
+  std::size_t size = 0;  // in bytes; 0 until a line has been learnt
+  std::size_t items = 0;
+  std::size_t blocks = 0;
+  LineItems kind = LineItems::any;
+  // The lines learnt before their repeats: bytes and items; 0 for none.
+  std::size_t period = 0;
+  std::size_t period_items = 0;
+  // The end of the buffer at which a line was cut, where nothing is
+  // learnt again before the next refill, which sets it back to nullptr.
+  const char* cut_at = nullptr;
+  alignas(16) std::array<char, kMaxLineSize> mask;
+  alignas(16) std::array<char, kMaxLineSize> expected;
+  std::array<std::uint16_t, kMaxLineItems> digits_at;
+  std::array<std::uint8_t, kMaxLineItems> shapes;  // kOneDigit, kNegative
+};
+
+// Learns the items at start as line_template: the line there, up to the
+// white space that holds the next line end ('\n' or '\r') or the first
+// item that a template cannot hold; then the whole lines after it up to
+// the first that has its shape again; then as many repeats of those as
+// match and fit; or, where the text has the shape of the lines learnt
+// before their repeats, those lines and repeats of them as they are. end
+// is the end of the buffered input, which the padding
+// follows. False, with line_template kept as it was, when the first item
+// is none that a template holds; false, with line_template empty, when
+// the end of the buffer ends the first line, which cut_at then tells.
+bool learn_lines(LineTemplate& line_template, const char* start, const char* end);
+
+// Whether the text at p is the template but for its digits; reads all of
+// the template's blocks.
+inline bool blocks_match(const char* p, const LineTemplate& line_template) {
+  const std::size_t size = line_template.blocks * kLineBlock;
+#ifdef BITMAP_TOOLS_SSE2_LINES
+  __m128i differ = _mm_setzero_si128();
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < size; i += kLineBlock) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i mask =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(line_template.mask.data() + i));
+    const __m128i expected =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(line_template.expected.data() + i));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_and_si128(bytes, mask), expected));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
+#else
+  std::uint64_t differ = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < size; i += kLineBlock) {
+    std::uint64_t bytes;
+    std::uint64_t mask;
+    std::uint64_t expected;
+    std::memcpy(&bytes, p + i, kLineBlock);
+    std::memcpy(&mask, line_template.mask.data() + i, kLineBlock);
+    std::memcpy(&expected, line_template.expected.data() + i, kLineBlock);
+    differ |= (bytes & mask) ^ expected;
+  }
+  return differ == 0;
+#endif
+}
+
+// The value of the two hex digits that lie in memory as the 16-bit word
+// index, whatever the byte order of the machine; 0x100 when either is no
+// hex digit, which no byte value is.
+inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
+  // Few steps for each entry, for compilers that count them.
+  std::array<std::uint16_t, 1 << 16> table{};
+  for (std::uint16_t& value : table) value = 0x100;
+  constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
+  for (const char high : kHexDigits) {
+    for (const char low : kHexDigits) {
+      const auto index = std::bit_cast<std::uint16_t>(std::array<char, 2>{high, low});
+      table[index] = static_cast<std::uint16_t>(hex_digit(high) << 4 | hex_digit(low));
+    }
+  }
+  return table;
+}();
+
+// The text ahead of a cursor that matches its template, still unread, as
+// both are until the cursor moves on.
+struct LearntLines {
+  const char* text;
+  const LineTemplate* line_template;
+
+  std::size_t size() const { return line_template->size; }
+  std::size_t items() const { return line_template->items; }
+  // Where item i ends, after its digits and its separator.
+  std::size_t end_of_item(std::size_t i) const {
+    return line_template->digits_at[i] + ((line_template->shapes[i] & kOneDigit) != 0 ? 2U : 3U);
+  }
+  // The value of item i of two digits; 0x100 when they are not both hex
+  // digits.
+  unsigned value(std::size_t i) const {
+    std::uint16_t digits;
+    std::memcpy(&digits, text + line_template->digits_at[i], 2);
+    return kHexPairs[digits];
+  }
+  // The value of item i of any shape, before its sign; 0x100 when its
+  // digits are not all hex digits.
+  unsigned any_value(std::size_t i) const {
+    if ((line_template->shapes[i] & kOneDigit) == 0) return value(i);
+    const unsigned digit = hex_digit(text[line_template->digits_at[i]]);
+    return digit < 16 ? digit : 0x100U;
+  }
+  bool negative(std::size_t i) const { return (line_template->shapes[i] & kNegative) != 0; }
+};
+
+// Whether the white space at p holds a line end.
+inline bool starts_line(const char* p) {
+  for (; kCharClass[static_cast<unsigned char>(*p)] == kSpace; ++p) {
+    if (*p == '\n' || *p == '\r') return true;
+  }
+  return false;
+}
+
+// The text ahead of in when it matches line_template, all of it in the
+// buffer; where it does not match, the items ahead are learnt first, if
+// they can be: at a line start, where the template is empty, or anywhere
+// when learn_anywhere allows. Nothing is read.
+inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
+                                                     LineTemplate& line_template,
+                                                     bool learn_anywhere = true) {
+  const char* const text = in.ahead();
+  // A template learnt at a line start begins with its line end, unlike
+  // the white space between the items of a line: most other places fail
+  // at the first byte. The empty template matches nothing, not even a NUL
+  // byte; nor does one longer than what is buffered, near the end of the
+  // buffer, where a shorter one is learnt.
+  if (line_template.items == 0 || line_template.size > in.buffered() ||
+      (*text & line_template.mask[0]) != line_template.expected[0] ||
+      !blocks_match(text, line_template)) {
+    if ((!learn_anywhere && line_template.items != 0 && !starts_line(text)) ||
+        in.end() == line_template.cut_at || !learn_lines(line_template, text, in.end())) {
+      return std::nullopt;
+    }
+  }
+  return LearntLines{text, &line_template};
+}
+
+// The item that each byte value becomes: a block of BlockSize bytes, of
+// which a tool writes the first ItemSize, so that each is copied in one go.
+template <std::size_t BlockSize>
+using ItemTable = std::array<std::array<char, BlockSize>, 256>;
+
+// Converts the unsigned items of lines, ahead of in: writes the item of each
+// value and a line end after the sixth item on a line; on_line counts the
+// items already on the line. When some digits are no hex digits, only the
+// items before the first such are converted, and the rest are left to the
+// scans. False, with nothing read or written, when out cannot have room
+// for all of the items (see Output::Cursor::make_room()) or the first item
+// has no hex digits.
+//
+// Inlined into each tool's conversion loop, where the cursors' positions
+// stay in registers.
+// Items is LineItems::two_digits or LineItems::unsigned_digits, the
+// template's kind.
+template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
+[[gnu::always_inline]] inline bool convert_unsigned_items(Input::Cursor& in, Output::Cursor& out,
+                                                          const LearntLines& lines,
+                                                          const ItemTable<BlockSize>& items,
+                                                          int& on_line) {
+  static_assert(BlockSize >= ItemSize && Items != LineItems::any);
+  const auto value_of = [&lines](std::size_t i) {
+    return Items == LineItems::two_digits ? lines.value(i) : lines.any_value(i);
+  };
+  const std::size_t count = lines.items();
+  constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
+  const auto items_on_line = static_cast<std::size_t>(on_line);
+  // The items are written ahead of the output's position, which moves
+  // only once the digits have been checked: until then a value may be
+  // 0x100, which takes item 0 for the time being. Each item copies a whole
+  // block, of which the last reaches BlockSize - ItemSize bytes past the
+  // last item; each line end is one more byte. When the last item ends a
+  // line, its line end lies inside that reach, and one byte less would do:
+  // the one byte of slack.
+  const std::size_t need =
+      count * ItemSize + (items_on_line + count) / kLine + (BlockSize - ItemSize);
+  char* const start = out.make_room(need);
+  if (start == nullptr) return false;
+  char* p = start;
+  unsigned all_values = 0;  // or-ed together: over 0xff when any is
+  const auto put = [&](std::size_t i) {
+    const unsigned value = value_of(i);
+    all_values |= value;
+    std::memcpy(p, items[value & 0xffU].data(), BlockSize);
+    p += ItemSize;
+  };
+  // Whole output lines are unrolled, with no count of the items: all of
+  // them when the lines start one, else those between the items up to the
+  // end of the current output line and the items left over.
+  const auto whole_lines = [&](std::size_t i) {
+    for (; i + kLine <= count; i += kLine) {
+#pragma GCC unroll 6
+      for (std::size_t k = 0; k < kLine; ++k) put(i + k);
+      *p++ = '\n';
+    }
+    return i;
+  };
+  if (on_line == 0 && count % kLine == 0) [[likely]] {
+    whole_lines(0);
+  } else {
+    const std::size_t to_line_end = on_line == 0 ? 0 : std::min(count, kLine - items_on_line);
+    std::size_t i = 0;
+    for (; i < to_line_end; ++i) put(i);
+    if (to_line_end > 0 && items_on_line + to_line_end == kLine) *p++ = '\n';
+    for (i = whole_lines(i); i < count; ++i) put(i);
+  }
+  std::size_t taken = count;
+  if (all_values > 0xffU) [[unlikely]] {
+    // The items before the first bad one already stand where they belong.
+    // Taking them keeps a line of bad digits from failing every place
+    // whose template reaches it.
+    taken = 0;
+    while (value_of(taken) <= 0xffU) ++taken;
+    if (taken == 0) return false;
+    // The output then ends after the last good item, and after the line
+    // end that follows it when it ends an output line: one line end for
+    // each kLine items from the start of the output line.
+    p = start + taken * ItemSize + (items_on_line + taken) / kLine;
+  }
+  in.skip(taken == count ? lines.size() : lines.end_of_item(taken - 1));
+  out.advance_to(p);
+  on_line = static_cast<int>((items_on_line + taken) % kLine);
+  return true;
+}
+
+// Converts the items of lines of any shape, ahead of in, through take (see
+// convert_items()), one value at a time, up to the first whose digits are
+// no hex digits. Empty, with nothing read or written, when the first
+// item's are none; else Outcome::converted, or the outcome at which take
+// ended the conversion.
+template <typename Take>
+std::optional<Outcome> convert_any_items(Input::Cursor& in, Output::Cursor& out,
+                                         const LearntLines& lines, Take& take, int& on_line) {
+  const std::size_t count = lines.items();
+  std::size_t taken = 0;
+  for (; taken < count; ++taken) {
+    const unsigned value = lines.any_value(taken);
+    if (value > 0xffU) break;
+    const HexValue hex{lines.negative(taken) ? 0U - value : value, true};
+    if (const Outcome outcome = take(hex, out, on_line); outcome != Outcome::converted) {
+      in.skip(lines.end_of_item(taken));
+      return outcome;
+    }
+  }
+  if (taken == 0) return std::nullopt;
+  in.skip(taken == count ? lines.size() : lines.end_of_item(taken - 1));
+  return Outcome::converted;
+}
+
+// Converts the text ahead of in where it matches line_template, learning
+// it first where it does not (see learnt_lines_ahead()): as convert_unsigned_items()
+// or convert_any_items() do. Empty, with nothing read or written, when
+// neither takes any item.
+template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
+[[gnu::always_inline]] inline std::optional<Outcome> convert_learnt_lines(
+    Input::Cursor& in, Output::Cursor& out, LineTemplate& line_template,
+    const ItemTable<BlockSize>& items, Take& take, int& on_line, bool learn_anywhere) {
+  const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, learn_anywhere);
+  if (!lines) return std::nullopt;
+  bool converted = false;
+  switch (line_template.kind) {
+    case LineItems::two_digits:
+      converted =
+          convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
+      break;
+    case LineItems::unsigned_digits:
+      converted = convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines,
+                                                                               items, on_line);
+      break;
+    case LineItems::any:
+      return convert_any_items(in, out, *lines, take, on_line);
+  }
+  if (!converted) return std::nullopt;
+  return Outcome::converted;
+}

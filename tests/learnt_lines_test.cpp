@@ -1,0 +1,253 @@
+#include "learnt_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversions.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The example that opens learnt_lines.h, byte for byte.
+TEST(LearnLines, LearnsTheWorkedExample) {
+  Input input("\n 0x12, 0x34,\n 0xab, 0XcD,\n");
+  Input::Cursor in(input);
+  LineTemplate line_template;
+  ASSERT_TRUE(learn_lines(line_template, in.ahead(), in.ahead() + in.buffered()));
+  EXPECT_EQ(line_template.size, 26U);
+  EXPECT_EQ(line_template.items, 4U);
+  EXPECT_EQ(line_template.kind, LineItems::two_digits);
+  const std::vector<std::uint16_t> digits_at(line_template.digits_at.begin(),
+                                             line_template.digits_at.begin() + 4);
+  EXPECT_EQ(digits_at, (std::vector<std::uint16_t>{4, 10, 17, 23}));
+  const std::string mask = "\xff\xff\xff\xdf\0\0\xff\xff\xff\xdf\0\0\xff"s;
+  const std::string expected = "\n 0X\0\0, 0X\0\0,"s;
+  const auto bytes = [](const std::array<char, kMaxLineSize>& all, std::size_t from) {
+    return std::string(all.data() + from, 13);
+  };
+  for (const std::size_t line : {0U, 13U}) {
+    EXPECT_EQ(bytes(line_template.mask, line), mask);
+    EXPECT_EQ(bytes(line_template.expected, line), expected);
+  }
+  // Past the end, up to the end of the last block, nothing counts.
+  for (std::size_t i = 26; i < line_template.blocks * kLineBlock; ++i) {
+    EXPECT_EQ(line_template.mask[i], 0) << i;
+    EXPECT_EQ(line_template.expected[i], 0) << i;
+  }
+}
+
+// A template holds items of one or two digits, with or without a sign or
+// "0x", up to the line end or the first item it cannot hold, then whole
+// lines up to the first with the first line's shape, then repeats, as far
+// as kMaxLineSize and the buffer reach; where the first item is none it
+// can hold, the template is kept as it was.
+TEST(LearnLines, LearnsTheItemsATemplateHolds) {
+  const auto line_of = [](std::size_t items) {
+    std::string line = "\n";
+    for (std::size_t i = 0; i < items; ++i) line += "0x00,";
+    return line;
+  };
+  const struct {
+    std::string name;
+    std::string text;
+    std::size_t size;  // learnt, 0 for none
+    std::size_t items;
+    LineItems kind;
+  } cases[] = {
+      {"one item", "\n0x01,\n", 6, 1, LineItems::two_digits},
+      {"a line of 511 bytes", line_of(102) + "\n", 511, 102, LineItems::two_digits},
+      {"a line of 512 bytes", "\n " + line_of(102).substr(1) + "\n", 512, 102,
+       LineItems::two_digits},
+      {"a line too long for a template: what fits", line_of(103) + "\n", 511, 102,
+       LineItems::two_digits},
+      {"no 0x", "\n01,\n", 4, 1, LineItems::two_digits},
+      {"one hex digit", "\n0x1,\n", 5, 1, LineItems::unsigned_digits},
+      {"one hex digit without 0x", "\n1,\n", 3, 1, LineItems::unsigned_digits},
+      {"a sign", "\n-0x01,\n", 7, 1, LineItems::any},
+      {"a plus sign", "\n+0x01,\n", 7, 1, LineItems::two_digits},
+      {"lines that take turns", "\n0x01,\n 0x02,\n0x03,\n 0x04,\n", 26, 4, LineItems::two_digits},
+      {"a line that ends at an item it cannot hold", "\n0x01,0x123,\n0x01,0x02,\n", 6, 1,
+       LineItems::two_digits},
+      {"lines of 256 bytes, two in one", line_of(51) + line_of(51) + line_of(51) + "\n", 512, 102,
+       LineItems::two_digits},
+      {"three digits", "\n0x123,\n", 0, 0, LineItems::any},
+      {"a separator that is a hex digit", "\n0x01a\n", 0, 0, LineItems::any},
+      {"0x without a digit", "\n0x,\n", 0, 0, LineItems::any},
+      {"a lone digit before an x", "\n1x\n", 0, 0, LineItems::any},
+      {"a sign without digits", "\n- 1,\n", 0, 0, LineItems::any},
+      {"the buffer's end at the separator", "\n0x01", 0, 0, LineItems::any},
+      {"nothing but white space", "\n  \n", 0, 0, LineItems::any},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Input input(c.text);
+    Input::Cursor in(input);
+    LineTemplate line_template;
+    line_template.size = 7;  // as if learnt before
+    const bool learnt = learn_lines(line_template, in.ahead(), in.end());
+    EXPECT_EQ(learnt, c.size > 0);
+    EXPECT_EQ(line_template.size, learnt ? c.size : 7);
+    if (learnt) {
+      EXPECT_EQ(line_template.items, c.items);
+      EXPECT_EQ(line_template.kind, c.kind);
+    }
+  }
+}
+
+// A first line that the end of the buffer ends, inside an item or after
+// one, is left to the scans, with the template emptied, whether it starts
+// a line or not: the refill may bring the rest of the line.
+TEST(LearnLines, LeavesALineThatTheBufferCutsToTheScans) {
+  for (const std::string_view text :
+       {"\n0x01,0x0", "0x01,0x", "\n0x01, 0x02, -", "\n0x01, 0x02,"}) {
+    SCOPED_TRACE(text);
+    Input input(text);
+    Input::Cursor in(input);
+    LineTemplate line_template;
+    line_template.size = line_template.items = 7;  // as if learnt before
+    EXPECT_FALSE(learn_lines(line_template, in.ahead(), in.end()));
+    EXPECT_EQ(line_template.items, 0U);
+  }
+  Input input("\n0x01, 0x02,\n");
+  Input::Cursor in(input);
+  LineTemplate line_template;
+  EXPECT_TRUE(learn_lines(line_template, in.ahead(), in.end()));
+  EXPECT_EQ(line_template.items, 2U);
+}
+
+// Where the conversion loops take learnt lines in text: the items taken
+// by a template ("L" and their count) or one item by the scans ("-"), as
+// learnt_lines_ahead() finds them, up to the end of the data.
+std::string lines_taken(std::string_view text) {
+  Input input(text);
+  Input::Cursor in(input);
+  LineTemplate line_template;
+  std::string taken;
+  for (;;) {
+    if (const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template)) {
+      taken += " L" + std::to_string(lines->items());
+      in.skip(lines->size());
+      continue;
+    }
+    std::optional<HexValue> value;
+    if (!scan_buffered_item(in, value)) value = in.out_of_line(scan_item);
+    if (!value) return taken;
+    taken += " -";
+  }
+}
+
+// Text is taken in one go only where it matches the template learnt
+// before: the same bytes but for the digits and the case of each x.
+// Anything else is learnt anew, or read by the scans where no template
+// holds its first item.
+TEST(LearntLinesAhead, TakesOnlyTextOfTheLearntShape) {
+  const struct {
+    std::string_view name;
+    std::string text;
+    std::string_view taken;
+  } cases[] = {
+      {"lines alike", "\n0x01,0x02,\n0x03,0x04,\n0x05,0x06,", " L6"},
+      {"the case of an x", "\n0x01,0x02,\n0X03,0x04,", " L4"},
+      {"the case of a digit", "\n0x0a,0x02,\n0x0B,0x04,", " L4"},
+      {"digits that are none", "\n0x01,0x02,\n0xgg,0x04,", " L4"},
+      {"lines of two shapes in turn", "\n0x01,0x02,\n0x03;0x04,\n0x05,0x06,\n0x07;0x08,", " L8"},
+      {"line ends of CR LF", "\r\n0x01,0x02,\r\n0x03,0x04,", " L4"},
+      {"lone CRs", "\r0x01,0x02,\r0x03,0x04,", " L4"},
+      {"a 1 for the 0 of 0x", "\n0x01,0x02,\n1x03,0x04,", " L2 - L2"},
+      {"an item no template holds", "\n0x01,0x02,\n0x123,0x04,\n0x05,0x06,", " L2 - L1 L2"},
+      {"all on one line", "0x01,0x02,0x03,0x04,", " L4"},
+      // The shape learnt may be the start of a longer line, whose rest is
+      // learnt anew.
+      {"a longer line", "\n0x01,0x02,\n0x03,0x04,0x05,", " L4 L1"},
+      {"bytes 8 apart that differ alike",
+       "\n0x01,0x01,0x01,0x01,0x01,0x01,0x01,0x01,0x01,"
+       "\n1x01,0x01,0x01,0x01,0x01,0x01,0x01,0x01,1x01,",
+       " L9 - L8 - L1"},
+      // Before any line is learnt, there is no shape to match, not even at
+      // a NUL byte, which ends the data.
+      {"nothing learnt yet", std::string("\0\n0x01,", 7), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Blanks after the text, so that no template reaches the end of the
+    // buffer, where the scans read the items.
+    EXPECT_EQ(lines_taken(c.text + "\n" + std::string(kMaxLineSize, ' ')), c.taken);
+  }
+}
+
+// A table of items of 5 bytes in blocks of 8, as iconflip's.
+constexpr ItemTable<8> kWideItems = [] {
+  ItemTable<8> items{};
+  for (std::size_t v = 0; v < items.size(); ++v) {
+    items[v] = {'<', kHexItems[v][0], kHexItems[v][1], '>', ',', '\0', '\0', '\0'};
+  }
+  return items;
+}();
+
+// What convert_unsigned_items() writes with an output buffer of room bytes, or
+// nothing when it converts nothing.
+template <std::size_t ItemSize, std::size_t BlockSize>
+std::string converted_with_room(const std::string& lines, std::size_t room, int on_line,
+                                const ItemTable<BlockSize>& items) {
+  Input input(lines);
+  std::string written;
+  Output output(written, room);
+  LineTemplate line_template;
+  {
+    Input::Cursor in(input);
+    Output::Cursor out(output);
+    const std::optional<LearntLines> ahead = learnt_lines_ahead(in, line_template);
+    EXPECT_TRUE(ahead.has_value());
+    if (ahead)
+      convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *ahead, items, on_line);
+  }
+  EXPECT_TRUE(output.flush());
+  return written;
+}
+
+// The items of learnt lines are written ahead of the output's position,
+// each a whole block, and a line end after each sixth: the room needed is
+// every item and line end and the rest of the last item's block, which
+// holds the last line end when the last item ends a line (one byte of
+// slack). With one byte less, nothing is converted.
+TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
+  const auto lines_of = [](int items) {
+    std::string lines = "\n";
+    for (int i = 0; i < items; ++i) lines += "0x01,";
+    return lines + "\n";
+  };
+  const struct {
+    int items;
+    int on_line;
+    bool wide;
+    std::size_t need;
+    std::string_view written;
+  } cases[] = {
+      // 12 items of 3 bytes and 2 line ends, in blocks of 3: exact.
+      {12, 0, false, 12 * 3 + 2, "01,01,01,01,01,01,\n01,01,01,01,01,01,\n"},
+      // 3 items after 4 on the line: one line end.
+      {3, 4, false, 3 * 3 + 1, "01,01,\n01,"},
+      // 7 items of 5 bytes and a line end, and the 3 bytes of the last
+      // block past its item: exact.
+      {7, 0, true, 7 * 5 + 1 + 3, "<01>,<01>,<01>,<01>,<01>,<01>,\n<01>,"},
+      // The last item ends the line, whose line end lies in its block:
+      // the one byte of slack.
+      {6, 0, true, 6 * 5 + 1 + 3, "<01>,<01>,<01>,<01>,<01>,<01>,\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.items) + " " + std::to_string(c.on_line));
+    const std::string lines = lines_of(c.items);
+    for (const std::size_t room : {c.need, c.need - 1}) {
+      SCOPED_TRACE(room);
+      const std::string written = c.wide
+                                      ? converted_with_room<5>(lines, room, c.on_line, kWideItems)
+                                      : converted_with_room<3>(lines, room, c.on_line, kHexItems);
+      EXPECT_EQ(written, room == c.need ? c.written : "");
+    }
+  }
+}
+
+}  // namespace
