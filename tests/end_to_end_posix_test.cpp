@@ -602,13 +602,14 @@ TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
   fs::create_hard_link(dir_ / "locked/a.xbm", dir_ / "open/a-link.xbm");
   fs::create_hard_link(dir_ / "locked/a.txt", dir_ / "open/out.dat");
 
+  // Standard output, a file, may be that input too: no message.
   const Ran flipped =
       run(dir_, kIconflip, {"locked/a.xbm", "open/a-link.xbm"}, {.as_other_user = true});
-  EXPECT_EQ(flipped.out, kNoWay);
+  EXPECT_EQ(flipped.out, "");
   EXPECT_EQ(flipped.status, 1);
   EXPECT_EQ(read_file(dir_ / "locked/a.xbm"), icon);
   const Ran rows = run(dir_ / "open", kBitrows, {"../locked/a.txt"}, {.as_other_user = true});
-  EXPECT_EQ(rows.out, kNoWay);
+  EXPECT_EQ(rows.out, "");
   EXPECT_EQ(rows.status, 1);
   EXPECT_EQ(read_file(dir_ / "locked/a.txt"), list);
 
