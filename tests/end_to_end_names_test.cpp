@@ -1,41 +1,10 @@
-// End-to-end tests that need what only POSIX has: symbolic links, FIFOs,
-// pipes, devices, the umask, resource limits and other users.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
+// End-to-end tests of the names a user may give: links, descriptors,
+// FIFOs, terminals and sockets, and names that lead nowhere.
 #include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <optional>
-
-#include "end_to_end.h"
+#include "end_to_end_posix.h"
 
 namespace {
-
-struct Tool {
-  std::string program;
-  std::vector<std::string> args;
-  std::string output;  // for bitrows always out.dat
-};
-
-// All that the descriptor has ready to be read, without waiting for more.
-std::string read_ready(int descriptor) {
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) | O_NONBLOCK);
-  std::string bytes;
-  char chunk[4096];
-  for (ssize_t got; (got = read(descriptor, chunk, sizeof chunk)) > 0;) {
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-  return bytes;
-}
-
-// Each tool run on input, writing to output.
-std::vector<Tool> both_tools(const std::string& xbm, const std::string& list,
-                             const std::string& output) {
-  return {{kIconflip, {xbm, output}, output}, {kBitrows, {list}, "out.dat"}};
-}
 
 // However the output leads back to the input, and whether or not the
 // input can be opened at all, the run is refused at once and the file is
@@ -122,162 +91,6 @@ TEST_F(EndToEnd, OutputsThatAreOtherFilesAreWrittenAsBefore) {
   EXPECT_EQ(rows_to_null.out, "");
   EXPECT_EQ(rows_to_null.status, 0);
 }
-
-// An input that never ends, like `yes 0x00, | bitrows /dev/stdin`, into an
-// output that cannot be written: the first failed write ends the run.
-TEST_F(EndToEnd, TheFirstFailedWriteEndsTheRun) {
-  fs::create_symlink("/dev/full", dir_ / "out.dat");
-  for (const auto& [tool, first] :
-       {std::pair{Tool{kIconflip, {"/dev/stdin", "/dev/full"}, ""}, header_then("{")},
-        std::pair{Tool{kBitrows, {"/dev/stdin"}, ""}, std::string()}}) {
-    SCOPED_TRACE(tool.program);
-    const Ran result =
-        run(dir_, tool.program, tool.args, {.stdin_first = first, .stdin_repeated = "0x00,"});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);
-  }
-}
-
-// Into a full disk, or as into `>(head -c 10)` once head has gone.
-TEST_F(EndToEnd, AWriteThatFailsIsReported) {
-  write_file(dir_ / "in.xbm", header_then("{1,2,3};"));
-  write_file(dir_ / "in.txt", "1,2,3,");
-  for (const auto& [output, options] :
-       {std::pair{"/dev/full", RunOptions{}},
-        std::pair{"/dev/fd/3", RunOptions{.pipe_without_reader_at = 3}}}) {
-    fs::remove(dir_ / "out.dat");
-    fs::create_symlink(output, dir_ / "out.dat");
-    for (const Tool& tool : both_tools("in.xbm", "in.txt", output)) {
-      SCOPED_TRACE(tool.program + " " + output);
-      const Ran result = run(dir_, tool.program, tool.args, options);
-      EXPECT_EQ(result.out, kNoWay);
-      EXPECT_EQ(result.status, 1);  // not 128 + SIGPIPE
-    }
-  }
-}
-
-// As `(cat smiley.xbm; sleep 60) | iconflip /dev/stdin smiley.txt`: the run
-// ends with its data, not with the pipe.
-TEST_F(EndToEnd, PipedInputIsConvertedAsItArrives) {
-  const std::string icon = read_file(kExamples / "smiley.xbm");
-  ASSERT_EQ(iconflip({(kExamples / "smiley.xbm").string(), "from-file.txt"}).status, 0);
-  const Ran flipped = iconflip({"/dev/stdin", "from-pipe.txt"}, {.stdin_first = icon});
-  EXPECT_EQ(flipped.status, 0);
-  EXPECT_EQ(read_file(dir_ / "from-pipe.txt"), read_file(dir_ / "from-file.txt"));
-
-  const Ran rows = bitrows({"/dev/stdin"}, {.stdin_first = "1,2,3 zz"});
-  EXPECT_EQ(rows.status, 0);
-  EXPECT_EQ(read_file(dir_ / "out.dat"), "000000000000000100000000000000100000000000000011");
-}
-
-TEST_F(EndToEnd, TheOutputIsCreatedReadableAndWritableLessTheUmask) {
-  write_file(dir_ / "in.xbm", header_then("{1};"));
-  write_file(dir_ / "in.txt", "1,");
-  for (const auto& [mask, perms] :
-       {std::pair{0U, fs::perms(0666)}, std::pair{027U, fs::perms(0640)}}) {
-    for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-      SCOPED_TRACE(tool.program + " " + std::to_string(mask));
-      fs::remove(dir_ / tool.output);
-      ASSERT_EQ(run(dir_, tool.program, tool.args, {.umask = mask}).status, 0);
-      EXPECT_EQ(fs::status(dir_ / tool.output).permissions(), perms);
-    }
-  }
-}
-
-// With standard input closed, the input, or the output when the input
-// cannot be opened, gets descriptor 0.
-TEST_F(EndToEnd, ClosedStandardInputIsNoDifference) {
-  write_file(dir_ / "in.xbm", header_then("{1};"));
-  write_file(dir_ / "in.txt", "1,");
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    const Ran converted = run(dir_, tool.program, tool.args, {.stdin_closed = true});
-    EXPECT_EQ(converted.out, "");
-    EXPECT_EQ(converted.status, 0);
-    EXPECT_FALSE(read_file(dir_ / tool.output).empty());
-
-    std::vector<std::string> missing_input = tool.args;
-    missing_input[0] = "missing";
-    const Ran missing = run(dir_, tool.program, missing_input, {.stdin_closed = true});
-    EXPECT_EQ(missing.out, kNoWay);
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(read_file(dir_ / tool.output), "");
-  }
-}
-
-TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsAFailedWrite) {
-  constexpr unsigned long long kLimit = 10'000;
-  write_file(dir_ / "in.xbm", header_then("{" + repeated("0x01,", 3000) + "}"));
-  write_file(dir_ / "in.txt", repeated("0x01,", 1000));
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    const Ran result = run(dir_, tool.program, tool.args, {.limit = Limit{RLIMIT_FSIZE, kLimit}});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);  // not killed by SIGXFSZ
-    EXPECT_EQ(fs::file_size(dir_ / tool.output), kLimit);
-  }
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
-// From too little memory to load the program to enough for the whole
-// run, every limit either lets the run complete or ends it with the
-// message: never an abort.
-TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
-  if (!kRunPrefix.empty()) GTEST_SKIP() << "an emulator's own memory would be limited too";
-  write_file(dir_ / "in.xbm", header_then("{0x01,0x02,0x03};"));
-  write_file(dir_ / "in.txt", "0x12345,0x1,");  // the wide number needs memory of its own
-  const std::string_view converted[] = {"0x80,0x40,0xc0,", "100100011010001010000000000000001"};
-  int index = 0;
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    int refused = 0;
-    int completed = 0;
-    for (unsigned long long kib = 1024; kib <= 16ULL * 1024; kib += 128) {
-      SCOPED_TRACE(kib);
-      const Ran result =
-          run(dir_, tool.program, tool.args, {.limit = Limit{RLIMIT_AS, kib * 1024}});
-      if (result.status == 127 && result.out.empty()) continue;  // too little to load at all
-      EXPECT_EQ(result.err, "");
-      if (result.status == 0) {
-        ++completed;
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(read_file(dir_ / tool.output), converted[index]);
-      } else {
-        ++refused;
-        EXPECT_EQ(result.out, kNoWay);
-        EXPECT_EQ(result.status, 1);
-      }
-    }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(completed, 0);
-    ++index;
-  }
-}
-
-TEST_F(EndToEnd, UnreadableInputIsReported) {
-  fs::permissions(dir_, fs::perms::all);  // for the other user
-  write_file(dir_ / "secret.txt", header_then("{1};"));
-  fs::permissions(dir_ / "secret.txt", fs::perms::none);
-  for (const Tool& tool : both_tools("secret.txt", "secret.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    const Ran result = run(dir_, tool.program, tool.args, {.as_other_user = true});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(read_file(dir_ / tool.output), "");
-  }
-}
-
-}  // namespace
-
-namespace {
 
 // As the shell and awk take them, names of open descriptors are the
 // descriptors as they stand, by whatever spelling or link the name leads
@@ -416,28 +229,6 @@ TEST_F(EndToEnd, ASharedInputIsLeftJustPastTheData) {
   }
 }
 
-enum class Stream { terminal, socket };
-
-// A new terminal or socket: the end the program reads and writes, and the
-// one the test types into and reads from. The terminal neither echoes what
-// is typed nor puts a CR before each line end.
-std::pair<int, int> open_stream(Stream kind) {
-  if (kind == Stream::socket) {
-    int ends[2] = {-1, -1};
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) std::abort();
-    return {ends[1], ends[0]};
-  }
-  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) std::abort();
-  const int user_side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-  termios settings{};
-  if (user_side < 0 || tcgetattr(user_side, &settings) != 0) std::abort();
-  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  if (tcsetattr(user_side, TCSANOW, &settings) != 0) std::abort();
-  return {user_side, terminal};
-}
-
 // A terminal or a socket is no file of the run: its messages reach it even
 // when it is the input as well, and it may be both the input and the
 // output, as for a program that inetd or socat serves.
@@ -490,41 +281,6 @@ TEST_F(EndToEnd, ATerminalOrSocketAsInputAndOutputGetsEveryMessage) {
     if (c.stream == Stream::terminal) close(program_end);
     close(test_end);
   }
-}
-
-// `exec iconflip in.xbm out.txt <&- >&-`: were the files to open as
-// descriptors 0 and 1, a message would land in the output. Whatever memory
-// the run has, the output holds the byte list or nothing.
-TEST_F(EndToEnd, ClosedStandardStreamsNeverPutAMessageIntoAFile) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
-  if (!kRunPrefix.empty()) GTEST_SKIP() << "an emulator's own memory would be limited too";
-  write_file(dir_ / "in.xbm", header_then("{0x01,0x02,0x03};"));
-  write_file(dir_ / "in.txt", "0x12345,0x1,");
-  const std::string_view converted[] = {"0x80,0x40,0xc0,", "100100011010001010000000000000001"};
-  int index = 0;
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    int refused = 0;
-    for (unsigned long long kib = 1024; kib <= 16ULL * 1024; kib += 128) {
-      SCOPED_TRACE(kib);
-      fs::remove(dir_ / tool.output);
-      const Ran result =
-          run(dir_, tool.program, tool.args,
-              {.limit = Limit{RLIMIT_AS, kib * 1024}, .stdin_closed = true, .stdout_closed = true});
-      if (result.status == 127) continue;  // too little to load at all
-      if (result.status != 0) ++refused;
-      EXPECT_EQ(result.status == 0 ? converted[index] : "", read_file(dir_ / tool.output));
-    }
-    EXPECT_GT(refused, 0);
-    ++index;
-  }
-
-  // A standard stream closed at the start is the null device: no file of
-  // the run takes its descriptor.
-  const std::string icon = read_file(dir_ / "in.xbm");
-  const Ran to_null = iconflip({"in.xbm", "/dev/fd/1"}, {.stdout_closed = true});
-  EXPECT_EQ(to_null.status, 0);
-  EXPECT_EQ(read_file(dir_ / "in.xbm"), icon);
 }
 
 // Whatever descriptor a name stands for, and whichever descriptor the
@@ -618,91 +374,6 @@ TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
   const Ran missing = run(dir_, kIconflip, {"open/missing.xbm", "open/out.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(read_file(dir_ / "open/out.txt"), "");
-}
-
-#ifdef SHIM
-// The settings that preload the shim into a run, with its own.
-std::vector<std::string> with_shim(std::string setting) {
-  return {"LD_PRELOAD=" SHIM, std::move(setting)};
-}
-
-// Whatever a name leads to by the time it is opened, the files are compared
-// as opened: no run empties its input, and no message goes into it.
-TEST_F(EndToEnd, NamesThatChangeAsTheyAreOpenedAreComparedAgain) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's library must be loaded first";
-  const std::string icon = header_then("{0x01,0x02};");
-  const std::string small_icon = "#define w 47\n#define h 48\n{1};";
-  const struct {
-    std::string_view name;
-    std::string swap;        // NAME=TARGET: NAME leads to TARGET once it is opened
-    std::string write_only;  // a file that only its owner may not read, if any
-    std::string kept;        // the file that must be kept as it was
-    std::string kept_contents;
-    RunOptions options;
-  } cases[] = {
-      {"the input becomes the output", "in.xbm=out.txt", "", "out.txt", "old contents", {}},
-      {"the input becomes the output, standard input closed",
-       "in.xbm=out.txt",
-       "",
-       "out.txt",
-       "old contents",
-       {.stdin_closed = true}},
-      {"the output becomes an input that cannot be read",
-       "out.txt=w.xbm",
-       "w.xbm",
-       "w.xbm",
-       icon,
-       {.as_other_user = true}},
-      {"the input becomes standard output",
-       "in.xbm=log.txt",
-       "",
-       "log.txt",
-       small_icon,
-       {.stdout_to = "log.txt"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path dir = case_dir();
-    fs::permissions(dir, fs::perms::all);  // for the other user
-    write_file(dir / "in.xbm", icon);
-    write_file(dir / "out.txt", "old contents");
-    write_file(dir / c.kept, c.kept_contents);
-    if (!c.write_only.empty()) {
-      fs::permissions(dir / c.write_only,
-                      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
-    }
-    RunOptions options = c.options;
-    options.environment = with_shim("BITMAP_TOOLS_SWAP=" + c.swap);
-    const std::string input = c.write_only.empty() ? "in.xbm" : c.write_only;
-    const Ran result = run(dir, kIconflip, {input, "out.txt"}, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, c.options.stdout_to ? "" : kNoWay);
-    EXPECT_EQ(read_file(dir / c.kept), c.kept_contents);
-  }
-}
-
-// A close that reports the output's data lost is a failed write.
-TEST_F(EndToEnd, AFailedCloseOfTheOutputIsReported) {
-  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer's library must be loaded first";
-  write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
-  write_file(dir_ / "in.txt", "1,2,");
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    const Ran result = run(dir_, tool.program, tool.args,
-                           {.environment = with_shim("BITMAP_TOOLS_FAIL_CLOSE=" + tool.output)});
-    EXPECT_EQ(result.out, kNoWay);
-    EXPECT_EQ(result.status, 1);
-  }
-}
-#endif
-
-// `(sleep 1; iconflip) | true`: even the usage message goes into a pipe
-// without a reader, and the run still ends with its status, not a signal.
-TEST_F(EndToEnd, AUsageMessageIntoAClosedPipeEndsWithStatusOne) {
-  for (const std::string& program : {kIconflip, kBitrows}) {
-    SCOPED_TRACE(program);
-    EXPECT_EQ(run(dir_, program, {}, {.pipe_without_reader_at = 1}).status, 1);
-  }
 }
 
 }  // namespace
