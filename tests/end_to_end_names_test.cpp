@@ -162,15 +162,21 @@ TEST_F(EndToEnd, EverySpellingOfADescriptorIsWrittenAsItStands) {
   EXPECT_EQ(read_file(dir_ / "log.txt"), "0x80,0x40,abcdef");
 }
 
+// Names of 4,096 and 4,200 bytes that would be /dev/fd/3 but for their
+// leading zeros.
+const std::string kLongFdName = "/dev/fd/" + std::string(4087, '0') + "3";
+const std::string kLongerFdName = "/dev/fd/" + std::string(4191, '0') + "3";
+
 // Names that look like a descriptor's but lead to none are opened as the
 // system opens them, which fails for these: nothing is written to standard
 // output but the message, nor to descriptor 3.
 TEST_F(EndToEnd, NamesThatLeadToNoDescriptorAreNotOne) {
   write_file(dir_ / "in.xbm", header_then("{0x01,0x02};"));
-  for (const std::string output :
-       {"/dev/fd/03", "/dev/fd/0000000003", "/dev/fd/", "/dev/fd/x", "/dev/fd/1/", "/dev/stdout/",
-        "/dev/stdoutx/", "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999"}) {
-    SCOPED_TRACE(output);
+  for (const std::string& output : std::vector<std::string>{
+           "/dev/fd/03", "/dev/fd/0000000003", "/dev/fd/", "/dev/fd/x", "/dev/fd/1/",
+           "/dev/stdout/", "/dev/stdoutx/", "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999",
+           "/dev/fd/4294967299", "/dev/fd/:", "/proc/self/fdinfo/3", kLongFdName, kLongerFdName}) {
+    SCOPED_TRACE(output.substr(0, 40));
     write_file(dir_ / "log.txt", "earlier lines\n");
     const Ran result =
         iconflip({"in.xbm", output}, {.stdout_to = "log.txt", .append = Redirect{3, "three.txt"}});
@@ -203,6 +209,7 @@ TEST_F(EndToEnd, ASharedInputIsLeftJustPastTheData) {
       {kBitrows, "/dev/stdin", "0x01,0x02,\n ", "zz and what follows\n",
        "00000000000000010000000000000010"},
       {kBitrows, "/dev/fd/0", "0x01,\n", "z\n", "0000000000000001"},
+      {kBitrows, "/dev/stdin", "0x01,0x02,\n", "z", "00000000000000010000000000000010"},
       {kBitrows, "/proc/self/fd/0", repeated("0x01,0x02,0x03,0x04,0x05,0x06,\n", 5000),
        "the rest\n", ""},
       {kIconflip, "/dev/stdin", header_then("{0x01,0x02}"), ";\nthe rest\n", "0x80,0x40,"},
@@ -260,6 +267,14 @@ TEST_F(EndToEnd, ATerminalOrSocketAsInputAndOutputGetsEveryMessage) {
        "Sorry, this is not a 32-bit number\n"},
       {"converted onto the socket", Stream::socket, 0, kIconflip, {"/dev/stdin", "/dev/stdout"},
        icon, "0x80,0x40,"},
+      // The run holds no descriptor 3 of its own while it opens its
+      // output: the name leads nowhere.
+      {"a descriptor closed at the start as the output", Stream::socket, 1, kIconflip,
+       {"/dev/stdin", "/dev/fd/3"}, icon, "No way!"},
+      {"the same by /proc", Stream::socket, 1, kIconflip, {"/dev/stdin", "/proc/self/fd/3"},
+       icon, "No way!"},
+      {"the same on a terminal", Stream::terminal, 1, kIconflip, {"/dev/stdin", "/dev/fd/3"},
+       icon, "No way!"},
       // clang-format on
   };
   for (const auto& c : cases) {
@@ -374,6 +389,221 @@ TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
   const Ran missing = run(dir_, kIconflip, {"open/missing.xbm", "open/out.txt"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(read_file(dir_ / "open/out.txt"), "");
+}
+
+const std::string kIcon = header_then("{0x01,0x02};");
+const std::string kByteList = "0x80,0x40,";
+const std::string kList = "1,2,";
+const std::string kRows = "00000000000000010000000000000010";
+
+// The files that every case of a table starts with: the inputs, an old
+// output, a log that standard output or another descriptor appends to,
+// and f3 for descriptor 3.
+void write_case_files(const fs::path& dir) {
+  write_file(dir / "in.xbm", kIcon);
+  write_file(dir / "in.txt", kList);
+  write_file(dir / "out.txt", "old contents");
+  write_file(dir / "log.txt", "earlier\n");
+  write_file(dir / "f3", "");
+}
+
+// A case of a table: a run, and what each named file of its directory
+// holds afterwards.
+struct FileCase {
+  std::string_view name;
+  std::string program;
+  std::vector<std::string> args;
+  RunOptions options;
+  int status;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+void expect_files(const fs::path& dir, const FileCase& c) {
+  for (const auto& [file, contents] : c.files) EXPECT_EQ(read_file(dir / file), contents) << file;
+}
+
+const RunOptions kToLog{.stdout_to = "log.txt", .append = Redirect{3, "f3"}};
+
+// Whatever name leads to the file of a descriptor the process was given,
+// the file is written through that descriptor and never emptied:
+// `iconflip in.xbm log.txt >> log.txt` appends to the log. A given
+// descriptor that cannot be written keeps its file.
+TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
+  const FileCase cases[] = {
+      {"standard output's file by its name",
+       kIconflip,
+       {"in.xbm", "log.txt"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kByteList}, {"f3", ""}}},
+      {"a hard link to it",
+       kIconflip,
+       {"in.xbm", "hard.txt"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kByteList}}},
+      {"out.dat a hard link to it",
+       kBitrows,
+       {"in.txt"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kRows}}},
+      {"the file descriptor 3 appends to",
+       kIconflip,
+       {"in.xbm", "f3"},
+       kToLog,
+       0,
+       {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
+      {"the file standard input reads",
+       kIconflip,
+       {"in.xbm", "log.txt"},
+       {.stdin_from = "log.txt"},
+       1,
+       {{"log.txt", "earlier\n"}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    fs::create_hard_link(dir / "log.txt", dir / "hard.txt");
+    fs::create_hard_link(dir / "log.txt", dir / "out.dat");
+    const Ran result = run(dir, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.status == 0 || c.options.stdout_to ? "" : kNoWay);
+    expect_files(dir, c);
+  }
+}
+
+// The system resolves each name, one component at a time and counting
+// every link on the way: no joined string has to fit PATH_MAX, and a
+// chain that the system refuses (40 links in all, with the /dev/fd and
+// /proc/self links of a descriptor's name) is refused, as is a loop.
+TEST_F(EndToEnd, NamesAreResolvedAsTheSystemResolvesThem) {
+  const std::string dir_4090 = repeated("./", 2045);  // a directory name of 4,090 bytes
+  const FileCase cases[] = {
+      {"a link of 4,094 bytes",
+       kIconflip,
+       {"to-in-4094", "out.txt"},
+       {},
+       0,
+       {{"out.txt", kByteList}}},
+      {"a link of 4,093 bytes",
+       kIconflip,
+       {"to-in-4093", "out.txt"},
+       {},
+       0,
+       {{"out.txt", kByteList}}},
+      {"a link of 4,094 bytes as the output",
+       kIconflip,
+       {"in.xbm", "to-out-4094"},
+       {},
+       0,
+       {{"out.txt", kByteList}}},
+      {"a short link under a 4,090-byte directory name",
+       kIconflip,
+       {dir_4090 + "i", dir_4090 + "o"},
+       {},
+       0,
+       {{"out.txt", kByteList}}},
+      {"links through several directories",
+       kIconflip,
+       {"a/b/to-in", "a/to-out"},
+       {},
+       0,
+       {{"out.txt", kByteList}}},
+      {"40 links to a file", kIconflip, {"in.xbm", "chain-40"}, {}, 0, {{"out.txt", kByteList}}},
+      {"41 links to a file",
+       kIconflip,
+       {"in.xbm", "chain-41"},
+       kToLog,
+       1,
+       {{"out.txt", "old contents"}, {"log.txt", "earlier\nNo way!"}}},
+      {"37 links to /dev/fd/3",
+       kIconflip,
+       {"in.xbm", "fd-37"},
+       kToLog,
+       0,
+       {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
+      {"38 links to /dev/fd/3",
+       kIconflip,
+       {"in.xbm", "fd-38"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", "earlier\nNo way!"}}},
+      {"40 links to /dev/fd/3",
+       kIconflip,
+       {"in.xbm", "fd-40"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", "earlier\nNo way!"}}},
+      {"41 links to /dev/fd/3",
+       kIconflip,
+       {"in.xbm", "fd-41"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", "earlier\nNo way!"}}},
+      {"38 links to /dev/stdout",
+       kIconflip,
+       {"in.xbm", "stdout-38"},
+       kToLog,
+       1,
+       {{"log.txt", "earlier\nNo way!"}}},
+      {"out.dat, 38 links to /dev/stdout",
+       kBitrows,
+       {"in.txt"},
+       kToLog,
+       1,
+       {{"log.txt", "earlier\nNo way!"}}},
+      {"38 links to /dev/stdin as the input",
+       kIconflip,
+       {"stdin-38", "out.txt"},
+       {.stdin_from = "in.xbm"},
+       1,
+       {{"out.txt", ""}}},
+      // A loop leads nowhere, as a missing name does: the output is emptied.
+      {"an input that is a loop of two links",
+       kIconflip,
+       {"loop-a", "out.txt"},
+       kToLog,
+       1,
+       {{"out.txt", ""}, {"log.txt", "earlier\nNo way!"}}},
+      {"an output that is a loop",
+       kIconflip,
+       {"in.xbm", "loop-a"},
+       kToLog,
+       1,
+       {{"log.txt", "earlier\nNo way!"}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    fs::create_symlink(repeated("./", 2044) + "in.xbm", dir / "to-in-4094");
+    fs::create_symlink(repeated("./", 2043) + "/in.xbm", dir / "to-in-4093");
+    fs::create_symlink(repeated("./", 2043) + "/out.txt", dir / "to-out-4094");
+    fs::create_symlink("in.xbm", dir / "i");
+    fs::create_symlink("out.txt", dir / "o");
+    fs::create_directories(dir / "a/b");
+    fs::create_directory(dir / "c");
+    fs::create_symlink("../../c/../in.xbm", dir / "a/b/to-in");
+    fs::create_symlink(dir / "a/b/../../out.txt", dir / "a/to-out");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    for (const auto& [first, count, target] : {std::tuple{"chain-40", 40, "out.txt"},
+                                               {"chain-41", 41, "out.txt"},
+                                               {"fd-37", 37, "/dev/fd/3"},
+                                               {"fd-38", 38, "/dev/fd/3"},
+                                               {"fd-40", 40, "/dev/fd/3"},
+                                               {"fd-41", 41, "/dev/fd/3"},
+                                               {"stdout-38", 38, "/dev/stdout"},
+                                               {"stdin-38", 38, "/dev/stdin"}}) {
+      make_link_chain(dir, first, count, target);
+    }
+    if (c.program == kBitrows) make_link_chain(dir, "out.dat", 38, "/dev/stdout");
+    const Ran result = run(dir, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status);
+    expect_files(dir, c);
+  }
 }
 
 }  // namespace

@@ -78,3 +78,48 @@ inline std::vector<std::string> with_shim(std::string setting) {
   return {"LD_PRELOAD=" SHIM, std::move(setting)};
 }
 #endif
+
+// The command that runs what follows it in a mount namespace of its own,
+// once setup (shell commands, run there as root) has changed the mounts:
+// `unshare -m sh -c 'setup && exec "$@"' sh COMMAND...`.
+inline std::vector<std::string> in_mount_namespace(const std::string& setup) {
+  std::vector<std::string> command = {"unshare", "--mount"};
+  // A user without the right to mount gets it in a user namespace, and a
+  // /proc of its own in a PID namespace of its own.
+  if (geteuid() != 0) command.insert(command.end(), {"--map-root-user", "--pid", "--fork"});
+  command.insert(command.end(), {"sh", "-c", setup + " && exec \"$@\"", "sh"});
+  command.insert(command.end(), kRunPrefix.begin(), kRunPrefix.end());
+  return command;
+}
+
+// Why a run in a mount namespace cannot be had here; empty where it can.
+inline std::optional<std::string> no_mount_namespace(const fs::path& dir) {
+  std::vector<std::string> probe = in_mount_namespace("mount -t tmpfs none /proc");
+  probe.resize(probe.size() - kRunPrefix.size());
+  probe.emplace_back("true");
+  const Ran ran = run_program(dir, probe);
+  if (ran.status == 0) return std::nullopt;
+  return "no mount namespace may be made here (unshare: status " + std::to_string(ran.status) +
+         ", " + ran.err + ")";
+}
+
+// program with args, run in dir in a mount namespace that setup has made.
+inline Ran run_in_namespace(const fs::path& dir, const std::string& setup,
+                            const std::string& program, const std::vector<std::string>& args,
+                            const RunOptions& options = {}) {
+  std::vector<std::string> command = in_mount_namespace(setup);
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return run_program(dir, command, options);
+}
+
+// A chain of count links in dir, from first to target: first leads to
+// first-2, which leads to first-3, and so on, and the last to target.
+inline void make_link_chain(const fs::path& dir, const std::string& first, int count,
+                            const std::string& target) {
+  for (int i = 1; i <= count; ++i) {
+    const std::string from = i == 1 ? first : first + "-" + std::to_string(i);
+    const std::string to = i == count ? target : first + "-" + std::to_string(i + 1);
+    fs::create_symlink(to, dir / from);
+  }
+}
