@@ -212,4 +212,75 @@ TEST_F(EndToEnd, AFailedCloseOfTheOutputIsReported) {
 }
 #endif
 
+// `iconflip in.xbm out.txt 2>&-` where there is no /dev/null (here an
+// empty /dev): the closed streams are filled from pipes, standard input
+// reads an end at once and standard error writes into a pipe that nobody
+// reads, and an open standard output still gets every message.
+TEST_F(EndToEnd, ClosedStreamsWithoutANullDeviceAreFilledFromAPipe) {
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  const std::string usage = "usage: iconflip XBM-FILE BYTE-LIST-FILE\n";
+  const FileCase cases[] = {
+      {"standard error closed",
+       kIconflip,
+       {"in.xbm", "out.txt"},
+       {.stderr_closed = true},
+       0,
+       {{"out.txt", kByteList}},
+       ""},
+      {"the usage line, standard input and error closed",
+       kIconflip,
+       {},
+       {.stdin_closed = true, .stderr_closed = true},
+       1,
+       {},
+       usage},
+      {"bitrows' usage line",
+       kBitrows,
+       {},
+       {.stderr_closed = true},
+       1,
+       {},
+       "usage: bitrows HEX-LIST-FILE\n"},
+      {"no such input",
+       kIconflip,
+       {"missing.xbm", "out.txt"},
+       {.stderr_closed = true},
+       1,
+       {{"out.txt", ""}},
+       std::string(kNoWay)},
+      {"standard input closed, and read by its name",
+       kBitrows,
+       {"/dev/stdin"},
+       {.stdin_closed = true},
+       0,
+       {{"out.dat", ""}},
+       ""},
+      {"standard output closed",
+       kIconflip,
+       {"in.xbm", "out.txt"},
+       {.stdout_closed = true},
+       0,
+       {{"out.txt", kByteList}},
+       ""},
+      {"standard output closed, and written by its name",
+       kIconflip,
+       {"in.xbm", "/dev/stdout"},
+       {.stdout_closed = true},
+       1,
+       {{"out.txt", "old contents"}},
+       ""},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    write_file(dir / "out.dat", "old contents");
+    const Ran result =
+        run_in_namespace(dir, "mount -t tmpfs none /dev", c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, *c.out);
+    expect_files(dir, c);
+  }
+}
+
 }  // namespace

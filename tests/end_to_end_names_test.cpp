@@ -1,6 +1,8 @@
 // End-to-end tests of the names a user may give: links, descriptors,
 // FIFOs, terminals and sockets, and names that lead nowhere.
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include "end_to_end_posix.h"
 
@@ -391,39 +393,6 @@ TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
   EXPECT_EQ(read_file(dir_ / "open/out.txt"), "");
 }
 
-const std::string kIcon = header_then("{0x01,0x02};");
-const std::string kByteList = "0x80,0x40,";
-const std::string kList = "1,2,";
-const std::string kRows = "00000000000000010000000000000010";
-
-// The files that every case of a table starts with: the inputs, an old
-// output, a log that standard output or another descriptor appends to,
-// and f3 for descriptor 3.
-void write_case_files(const fs::path& dir) {
-  write_file(dir / "in.xbm", kIcon);
-  write_file(dir / "in.txt", kList);
-  write_file(dir / "out.txt", "old contents");
-  write_file(dir / "log.txt", "earlier\n");
-  write_file(dir / "f3", "");
-}
-
-// A case of a table: a run, and what each named file of its directory
-// holds afterwards.
-struct FileCase {
-  std::string_view name;
-  std::string program;
-  std::vector<std::string> args;
-  RunOptions options;
-  int status;
-  std::vector<std::pair<std::string, std::string>> files;
-};
-
-void expect_files(const fs::path& dir, const FileCase& c) {
-  for (const auto& [file, contents] : c.files) EXPECT_EQ(read_file(dir / file), contents) << file;
-}
-
-const RunOptions kToLog{.stdout_to = "log.txt", .append = Redirect{3, "f3"}};
-
 // Whatever name leads to the file of a descriptor the process was given,
 // the file is written through that descriptor and never emptied:
 // `iconflip in.xbm log.txt >> log.txt` appends to the log. A given
@@ -603,6 +572,234 @@ TEST_F(EndToEnd, NamesAreResolvedAsTheSystemResolvesThem) {
     const Ran result = run(dir, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status);
     expect_files(dir, c);
+  }
+}
+
+// Containers and chroots mount /proc in other places: another mount of it
+// leads to the same descriptors.
+TEST_F(EndToEnd, AnotherMountOfProcLeadsToTheSameDescriptors) {
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  const FileCase cases[] = {
+      {"its self/fd/1",
+       kIconflip,
+       {"in.xbm", "p/self/fd/1"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kByteList}}},
+      {"its thread-self/fd/3",
+       kIconflip,
+       {"in.xbm", "p/thread-self/fd/3"},
+       kToLog,
+       0,
+       {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
+      {"out.dat a link to its self/fd/1",
+       kBitrows,
+       {"in.txt"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kRows}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    fs::create_symlink("p/self/fd/1", dir / "out.dat");
+    const Ran result =
+        run_in_namespace(dir, "mkdir -p p && mount -t proc proc p", c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    expect_files(dir, c);
+  }
+}
+
+// Where there is no /proc (here an empty one, and an empty /dev), the
+// names that the shell takes for descriptors still are, as written; every
+// other spelling is an ordinary name.
+TEST_F(EndToEnd, WithoutProcOnlyTheLiteralNamesAreDescriptors) {
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  const std::string refused = "earlier\nNo way!";
+  const RunOptions from_stdin{.stdin_from = "in.xbm"};
+  const FileCase cases[] = {
+      {"/dev/stdout",
+       kIconflip,
+       {"in.xbm", "/dev/stdout"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kByteList}}},
+      {"/dev/stderr",
+       kIconflip,
+       {"in.xbm", "/dev/stderr"},
+       {.append = Redirect{2, "log.txt"}},
+       0,
+       {{"log.txt", "earlier\n" + kByteList}}},
+      {"/dev/fd/3",
+       kIconflip,
+       {"in.xbm", "/dev/fd/3"},
+       kToLog,
+       0,
+       {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
+      {"/dev/stdin", kIconflip, {"/dev/stdin", "out.txt"}, from_stdin, 0, {{"out.txt", kByteList}}},
+      {"/dev/fd/0", kIconflip, {"/dev/fd/0", "out.txt"}, from_stdin, 0, {{"out.txt", kByteList}}},
+      {"standard output's file by its name",
+       kIconflip,
+       {"in.xbm", "log.txt"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n" + kByteList}}},
+      {"/dev/stdi", kIconflip, {"/dev/stdi", "out.txt"}, from_stdin, 1, {{"out.txt", ""}}},
+      {"/dev/stdou",
+       kIconflip,
+       {"in.xbm", "/dev/stdou"},
+       kToLog,
+       0,
+       {{"log.txt", "earlier\n"}, {"f3", ""}}},
+      {"/dev/fd3", kIconflip, {"in.xbm", "/dev/fd3"}, kToLog, 0, {{"f3", ""}}},
+      {"0dev/stdout",
+       kIconflip,
+       {"in.xbm", "0dev/stdout"},
+       kToLog,
+       0,
+       {{"0dev/stdout", kByteList}, {"log.txt", "earlier\n"}}},
+      {"a file named 3", kIconflip, {"in.xbm", "3"}, kToLog, 0, {{"3", kByteList}, {"f3", ""}}},
+      {"/dev/f/3",
+       kIconflip,
+       {"in.xbm", "/dev/f/3"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"/proc/self/f/3",
+       kIconflip,
+       {"in.xbm", "/proc/self/f/3"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"/proc/self/fd/3",
+       kIconflip,
+       {"in.xbm", "/proc/self/fd/3"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"/proc/self/fdinfo/3",
+       kIconflip,
+       {"in.xbm", "/proc/self/fdinfo/3"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"/dev/fd/4294967299",
+       kIconflip,
+       {"in.xbm", "/dev/fd/4294967299"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"/dev/fd/03",
+       kIconflip,
+       {"in.xbm", "/dev/fd/03"},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"/dev/fd/", kIconflip, {"in.xbm", "/dev/fd/"}, kToLog, 1, {{"log.txt", refused}}},
+      {"/dev/fd/x", kIconflip, {"in.xbm", "/dev/fd/x"}, kToLog, 1, {{"log.txt", refused}}},
+      {"/dev/fd/:", kIconflip, {"in.xbm", "/dev/fd/:"}, kToLog, 1, {{"log.txt", refused}}},
+      {"/dev/fd/1/", kIconflip, {"in.xbm", "/dev/fd/1/"}, kToLog, 1, {{"log.txt", refused}}},
+      {"4,096 bytes",
+       kIconflip,
+       {"in.xbm", kLongFdName},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+      {"4,200 bytes",
+       kIconflip,
+       {"in.xbm", kLongerFdName},
+       kToLog,
+       1,
+       {{"f3", ""}, {"log.txt", refused}}},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    fs::create_directory(dir / "0dev");
+    const Ran result = run_in_namespace(
+        dir, "mount -t tmpfs none /proc && mount -t tmpfs none /dev", c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    expect_files(dir, c);
+  }
+}
+
+// Whether this system says which names lead through a descriptor's link,
+// which Linux does from 5.6 on, but not under qemu-user.
+bool tells_descriptor_links() {
+  open_how how{};
+  how.flags = O_PATH;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  const long root = syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+  if (root < 0) return false;
+  close(static_cast<int>(root));
+  return true;
+}
+
+// A name that is no descriptor's is read from its start, even when it is
+// standard input's file, whose position stays where it was.
+TEST_F(EndToEnd, AnInputByAnOrdinaryNameIsReadFromItsStart) {
+  if (!tells_descriptor_links()) {
+    GTEST_SKIP() << "without openat2, any name of a given descriptor's file is taken for it";
+  }
+  write_case_files(dir_);
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
+    SCOPED_TRACE(tool.program);
+    const int shared = open((dir_ / tool.args[0]).c_str(), O_RDONLY);
+    ASSERT_GE(shared, 0);
+    ASSERT_EQ(lseek(shared, 2, SEEK_SET), 2);
+    const Ran result = run(dir_, tool.program, tool.args, {.stdin_shared = shared});
+    EXPECT_EQ(lseek(shared, 0, SEEK_CUR), 2);
+    close(shared);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_file(dir_ / tool.output), tool.program == kIconflip ? kByteList : kRows);
+  }
+}
+
+// As a user without the right to search its directory: the input may be
+// there and be any file, standard output's among them. The output is
+// kept, and no message goes into standard output's file.
+TEST_F(EndToEnd, AnInputThatCannotBeIdentifiedGetsNoMessageAndKeepsTheOutput) {
+  const struct {
+    std::string_view name;
+    std::string program;
+    std::string input;  // as the run names it
+    std::string file;   // in d, the directory it cannot search
+  } cases[] = {
+      {"in a directory it cannot search", kIconflip, "d/in.xbm", "in.xbm"},
+      {"through a link into it", kIconflip, "to-in", "in.xbm"},
+      {"a list in such a directory", kBitrows, "d/in.txt", "in.txt"},
+      {"a list through a link", kBitrows, "to-list", "in.txt"},
+  };
+  const std::string small_icon = "#define w 32\n";
+  const std::string wide_number = "0x100000000,";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    fs::permissions(dir, fs::perms::all);  // for the other user
+    fs::create_directory(dir / "d");
+    write_file(dir / "d/in.xbm", small_icon);
+    write_file(dir / "d/in.txt", wide_number);
+    write_file(dir / "out.txt", "old contents");
+    write_file(dir / "out.dat", "old contents");
+    fs::permissions(dir / "out.txt", fs::perms(0666));
+    fs::permissions(dir / "out.dat", fs::perms(0666));
+    fs::create_symlink("d/in.xbm", dir / "to-in");
+    fs::create_symlink("d/in.txt", dir / "to-list");
+    const fs::path file = dir / "d" / c.file;
+    const int input_appended = open(file.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(input_appended, 0);
+    fs::permissions(dir / "d", fs::perms::none);
+    std::vector<std::string> args = {c.input};
+    if (c.program == kIconflip) args.emplace_back("out.txt");
+    const Ran result =
+        run(dir, c.program, args, {.as_other_user = true, .stdout_shared = input_appended});
+    fs::permissions(dir / "d", fs::perms::all);
+    close(input_appended);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(read_file(file), c.program == kIconflip ? small_icon : wide_number);
+    EXPECT_EQ(read_file(dir / (c.program == kIconflip ? "out.txt" : "out.dat")), "old contents");
   }
 }
 

@@ -72,6 +72,41 @@ inline std::pair<int, int> open_stream(Stream kind) {
 // A terminal or a socket is no file of the run: its messages reach it even
 // when it is the input as well, and it may be both the input and the
 
+inline const std::string kIcon = header_then("{0x01,0x02};");
+inline const std::string kByteList = "0x80,0x40,";
+inline const std::string kList = "1,2,";
+inline const std::string kRows = "00000000000000010000000000000010";
+
+// The files that every case of a table starts with: the inputs, an old
+// output, a log that standard output or another descriptor appends to,
+// and f3 for descriptor 3.
+inline void write_case_files(const fs::path& dir) {
+  write_file(dir / "in.xbm", kIcon);
+  write_file(dir / "in.txt", kList);
+  write_file(dir / "out.txt", "old contents");
+  write_file(dir / "log.txt", "earlier\n");
+  write_file(dir / "f3", "");
+}
+
+// A case of a table: a run, and what each named file of its directory
+// holds afterwards.
+struct FileCase {
+  std::string_view name;
+  std::string program;
+  std::vector<std::string> args;
+  RunOptions options;
+  int status;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::optional<std::string> out;  // what standard output shows, if the case says
+};
+
+inline void expect_files(const fs::path& dir, const FileCase& c) {
+  for (const auto& [file, contents] : c.files) EXPECT_EQ(read_file(dir / file), contents) << file;
+}
+
+// Standard output appends to log.txt, and descriptor 3 to f3.
+inline const RunOptions kToLog{.stdout_to = "log.txt", .append = Redirect{3, "f3"}};
+
 #ifdef SHIM
 // The settings that preload the shim into a run, with its own.
 inline std::vector<std::string> with_shim(std::string setting) {
