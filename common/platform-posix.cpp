@@ -24,7 +24,7 @@
 namespace {
 
 FileId id_of(const struct stat& file) {
-  const FileId::Kind kind = S_ISREG(file.st_mode)                            ? FileId::Kind::regular
+  const FileId::Kind kind = S_ISREG(file.st_mode) ? FileId::Kind::regular
                             : S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode) ? FileId::Kind::stream
                                                                               : FileId::Kind::other;
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino), kind};
@@ -82,8 +82,8 @@ void each_open_descriptor(Visit visit) {
     constexpr std::size_t kNameAt = 19;
     std::array<char, 1024> entries;
     bool done = false;
-    for (long size; !done && (size = syscall(SYS_getdents64, listing, entries.data(),
-                                             entries.size())) > 0;) {
+    for (long size;
+         !done && (size = syscall(SYS_getdents64, listing, entries.data(), entries.size())) > 0;) {
       for (std::size_t at = 0; !done && at + kNameAt < static_cast<std::size_t>(size);) {
         std::uint16_t length = 0;
         std::memcpy(&length, entries.data() + at + kLengthAt, sizeof length);

@@ -124,9 +124,8 @@ RunFiles open_run_files(const char* input_path, const char* output_path) {
   const int input_own = input.shared ? -1 : input.descriptor;
   // An input that could not be identified may be the output under another
   // name: nothing is touched.
-  const OutputFile output = input.id == kAnyFile
-                                ? kRefused
-                                : open_output_file(output_path, input.id, input_own);
+  const OutputFile output =
+      input.id == kAnyFile ? kRefused : open_output_file(output_path, input.id, input_own);
   if (input.descriptor >= 0 && output.descriptor >= 0) {
     files.input = input.descriptor;
     files.output = output.descriptor;
