@@ -27,14 +27,12 @@ struct RunFiles {
   bool opened() const { return input >= 0 && output >= 0; }
 };
 
-// Opens input_path for reading, then output_path for writing. The output
-// is emptied only once the file opened is known to be neither the input
-// nor the file of a descriptor the process was given, which is written
-// through that descriptor instead. Neither is open when either cannot be
-// opened, and when the output is or may be the input (or a given
-// descriptor that cannot be written), whose file is then left exactly as
-// it was; when only the input cannot be opened, the output is still
-// emptied, unless the input may be there but could not be identified.
+// Opens input_path for reading, then output_path for writing, and judges
+// each by the file opened. The output is emptied only once it is known to
+// be neither the input nor the file of a descriptor the process was given;
+// such a descriptor is used as it stands instead. Neither is open when
+// either cannot be opened or the output is refused, whose file is then
+// left as it was.
 RunFiles open_run_files(const char* input_path, const char* output_path);
 
 // Ends a run that read input and wrote output: leaves a shared input's
