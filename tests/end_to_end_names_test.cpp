@@ -164,10 +164,8 @@ TEST_F(EndToEnd, EverySpellingOfADescriptorIsWrittenAsItStands) {
   EXPECT_EQ(read_file(dir_ / "log.txt"), "0x80,0x40,abcdef");
 }
 
-// Names of 4,096 and 4,200 bytes that would be /dev/fd/3 but for their
-// leading zeros.
-const std::string kLongFdName = "/dev/fd/" + std::string(4087, '0') + "3";
-const std::string kLongerFdName = "/dev/fd/" + std::string(4191, '0') + "3";
+// A name of size bytes that would be /dev/fd/3 but for its leading zeros.
+std::string long_fd_name(std::size_t size) { return "/dev/fd/" + std::string(size - 9, '0') + "3"; }
 
 // Names that look like a descriptor's but lead to none are opened as the
 // system opens them, which fails for these: nothing is written to standard
@@ -177,7 +175,8 @@ TEST_F(EndToEnd, NamesThatLeadToNoDescriptorAreNotOne) {
   for (const std::string& output : std::vector<std::string>{
            "/dev/fd/03", "/dev/fd/0000000003", "/dev/fd/", "/dev/fd/x", "/dev/fd/1/",
            "/dev/stdout/", "/dev/stdoutx/", "Xdev/stdout", "/proc/self/fd/:", "/dev/fd/99999999999",
-           "/dev/fd/4294967299", "/dev/fd/:", "/proc/self/fdinfo/3", kLongFdName, kLongerFdName}) {
+           "/dev/fd/4294967299", "/dev/fd/:", "/proc/self/fdinfo/3", long_fd_name(4096),
+           long_fd_name(4200)}) {
     SCOPED_TRACE(output.substr(0, 40));
     write_file(dir_ / "log.txt", "earlier lines\n");
     const Ran result =
@@ -702,13 +701,13 @@ TEST_F(EndToEnd, WithoutProcOnlyTheLiteralNamesAreDescriptors) {
       {"/dev/fd/1/", kIconflip, {"in.xbm", "/dev/fd/1/"}, kToLog, 1, {{"log.txt", refused}}},
       {"4,096 bytes",
        kIconflip,
-       {"in.xbm", kLongFdName},
+       {"in.xbm", long_fd_name(4096)},
        kToLog,
        1,
        {{"f3", ""}, {"log.txt", refused}}},
       {"4,200 bytes",
        kIconflip,
-       {"in.xbm", kLongerFdName},
+       {"in.xbm", long_fd_name(4200)},
        kToLog,
        1,
        {{"f3", ""}, {"log.txt", refused}}},
