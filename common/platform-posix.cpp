@@ -49,25 +49,6 @@ std::optional<int> descriptor_number(std::string_view name) {
   return number;
 }
 
-// Whether the name reaches its file through one of the system's links to
-// an open descriptor, which only /proc holds.
-bool through_descriptor_link([[maybe_unused]] const char* path) {
-#ifdef SYS_openat2
-  open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_MAGICLINKS;
-  const long plain = syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how);
-  if (plain >= 0) {
-    close(static_cast<int>(plain));
-    return false;
-  }
-  if (errno == ELOOP) return true;
-#endif
-  // Where the system cannot tell (Linux before 5.6, qemu-user), a name
-  // that leads to the file of a given descriptor is taken for it.
-  return true;
-}
-
 // Calls visit with each descriptor the process holds, until it returns
 // true: those that /proc lists, or without /proc every one up to the
 // limit on descriptors.
@@ -129,17 +110,32 @@ std::optional<FileId> file_id(int descriptor) {
   return id_of(file);
 }
 
-// Opened as a path only, which any name of an existing file allows, follows
-// every link as the system does (the count of links included), and never
-// waits for a FIFO's other end.
+// Opened as a path only, which any name of an existing file allows, the
+// name is resolved as the system resolves it (every link counted) and no
+// FIFO is waited for. Resolved first without the system's links to open
+// descriptors, which only /proc holds, then with them where that fails.
 std::optional<FoundFile> find_file(const char* path) {
-  const int found = open(path, O_PATH | O_CLOEXEC);
+  bool by_descriptor = true;
+  int found = -1;
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  found = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+  by_descriptor = found < 0;
+  // Where the system cannot tell (Linux before 5.6, qemu-user), a name
+  // that leads to the file of a given descriptor is taken for it.
+  if (found < 0 && errno != ELOOP && errno != ENOSYS && errno != EPERM) {
+    return FoundFile{failure_of(errno), {}, false};
+  }
+#endif
+  if (found < 0) found = open(path, O_PATH | O_CLOEXEC);
   if (found < 0) return FoundFile{failure_of(errno), {}, false};
   struct stat file {};
   const bool identified = fstat(found, &file) == 0;
   close(found);
   if (!identified) return FoundFile{FoundFile::Kind::unknown, {}, false};
-  return FoundFile{FoundFile::Kind::file, id_of(file), through_descriptor_link(path)};
+  return FoundFile{FoundFile::Kind::file, id_of(file), by_descriptor};
 }
 
 // The names that the shell and awk take for open descriptors, as written;
@@ -173,6 +169,7 @@ std::optional<GivenDescriptor> given_descriptor_of(const FileId& id, bool readab
   std::optional<GivenDescriptor> usable;
   std::optional<GivenDescriptor> other;
   each_open_descriptor([&](int number) {
+    if (std::find(own.begin(), own.end(), number) != own.end()) return false;
     const std::optional<FileId> file = file_id(number);
     if (!file || !same_object(*file, id)) return false;
     const std::optional<GivenDescriptor> given = given_descriptor(number, own);
@@ -197,11 +194,7 @@ Opened open_output(const char* path) {
   return {descriptor, descriptor < 0 ? failure_of(errno) : FoundFile::Kind::file};
 }
 
-bool empty_if_regular(int descriptor) {
-  struct stat file {};
-  if (fstat(descriptor, &file) != 0) return false;
-  return !S_ISREG(file.st_mode) || ftruncate(descriptor, 0) == 0;
-}
+bool empty_file(int descriptor) { return ftruncate(descriptor, 0) == 0; }
 
 bool close_descriptor(int descriptor) { return close(descriptor) == 0; }
 

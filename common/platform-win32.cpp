@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <wchar.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -133,11 +132,7 @@ Opened open_output(const char* path) {
   return open_descriptor(path, GENERIC_WRITE, OPEN_ALWAYS, _O_TEXT);
 }
 
-bool empty_if_regular(int descriptor) {
-  struct _stat64 file {};
-  if (_fstat64(descriptor, &file) != 0) return false;
-  return (file.st_mode & _S_IFMT) != _S_IFREG || _chsize_s(descriptor, 0) == 0;
-}
+bool empty_file(int descriptor) { return _chsize_s(descriptor, 0) == 0; }
 
 bool close_descriptor(int descriptor) { return _close(descriptor) == 0; }
 

@@ -104,9 +104,8 @@ Opened open_input(const char* path);
 // Opens path for writing in text mode, creating it (read and write for
 // everyone, less the umask) but not emptying it.
 Opened open_output(const char* path);
-// Empties the file if it is a regular one; a device or a pipe is left as
-// it is. False when a regular file cannot be emptied.
-bool empty_if_regular(int descriptor);
+// Empties a regular file; false when it cannot.
+bool empty_file(int descriptor);
 // False when the close reports that written data was lost.
 bool close_descriptor(int descriptor);
 

@@ -72,27 +72,24 @@ OutputFile open_output_file(const char* path, const std::optional<FileId>& input
     if (!id || !given->writable || (input && may_be_same_file(*id, *input))) return kRefused;
     return {*number, true};
   }
+  // What was opened decides. A name that cannot be opened (a given
+  // socket's, or one the run may not open again) is looked up instead.
   int given_output = -1;
-  // Looked up first, where that opens nothing: a given socket can be
-  // written though its name cannot be opened.
-  if (const std::optional<FoundFile> found = find_file(path);
-      found && found->kind == FoundFile::Kind::file) {
-    switch (judge(found->id, input, own, given_output)) {
-      case Verdict::refuse:
-        return kRefused;
-      case Verdict::write_given:
-        return {given_output, true};
-      case Verdict::write_opened:
-        break;
-    }
-  }
-  // The name may lead elsewhere by now: what was opened decides.
   const int opened = open_output(path).descriptor;
-  if (opened < 0) return kRefused;
+  if (opened < 0) {
+    const std::optional<FoundFile> found = find_file(path);
+    const bool given = found && found->kind == FoundFile::Kind::file &&
+                       judge(found->id, input, own, given_output) == Verdict::write_given;
+    return given ? OutputFile{given_output, true} : kRefused;
+  }
   own[1] = opened;
   const std::optional<FileId> id = file_id(opened);
   const Verdict verdict = id ? judge(*id, input, own, given_output) : Verdict::refuse;
-  if (verdict == Verdict::write_opened && empty_if_regular(opened)) return {opened, false};
+  // A device, a FIFO, a terminal or a socket is written as it is.
+  if (verdict == Verdict::write_opened &&
+      (id->kind != FileId::Kind::regular || empty_file(opened))) {
+    return {opened, false};
+  }
   close_descriptor(opened);
   if (verdict == Verdict::write_given) return {given_output, true};
   return kRefused;
