@@ -614,6 +614,7 @@ TEST_F(EndToEnd, AnotherMountOfProcLeadsToTheSameDescriptors) {
 // names that the shell takes for descriptors still are, as written; every
 // other spelling is an ordinary name.
 TEST_F(EndToEnd, WithoutProcOnlyTheLiteralNamesAreDescriptors) {
+  if (kAddressSanitizer) GTEST_SKIP() << "LeakSanitizer needs /proc";
   if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
   const std::string refused = "earlier\nNo way!";
   const RunOptions from_stdin{.stdin_from = "in.xbm"};
