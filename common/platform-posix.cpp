@@ -115,6 +115,8 @@ std::optional<FileId> file_id(int descriptor) {
 // FIFO is waited for. Resolved first without the system's links to open
 // descriptors, which only /proc holds, then with them where that fails.
 std::optional<FoundFile> find_file(const char* path) {
+  // Where the system cannot tell (Linux before 5.6, qemu-user), a name
+  // that leads to the file of a given descriptor is taken for it.
   bool by_descriptor = true;
   int found = -1;
 #ifdef SYS_openat2
@@ -123,11 +125,6 @@ std::optional<FoundFile> find_file(const char* path) {
   how.resolve = RESOLVE_NO_MAGICLINKS;
   found = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
   by_descriptor = found < 0;
-  // Where the system cannot tell (Linux before 5.6, qemu-user), a name
-  // that leads to the file of a given descriptor is taken for it.
-  if (found < 0 && errno != ELOOP && errno != ENOSYS && errno != EPERM) {
-    return FoundFile{failure_of(errno), {}, false};
-  }
 #endif
   if (found < 0) found = open(path, O_PATH | O_CLOEXEC);
   if (found < 0) return FoundFile{failure_of(errno), {}, false};
