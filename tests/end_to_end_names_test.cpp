@@ -398,36 +398,24 @@ TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
 // descriptor that cannot be written keeps its file.
 TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
   const FileCase cases[] = {
-      {"standard output's file by its name",
-       kIconflip,
-       {"in.xbm", "log.txt"},
-       kToLog,
-       0,
+      // clang-format off
+      {"standard output's file by its name", kIconflip, {"in.xbm", "log.txt"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kByteList}, {"f3", ""}}},
-      {"a hard link to it",
-       kIconflip,
-       {"in.xbm", "hard.txt"},
-       kToLog,
-       0,
+      {"a hard link to it", kIconflip, {"in.xbm", "hard.txt"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kByteList}}},
-      {"out.dat a hard link to it",
-       kBitrows,
-       {"in.txt"},
-       kToLog,
-       0,
+      {"out.dat a hard link to it", kBitrows, {"in.txt"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kRows}}},
-      {"the file descriptor 3 appends to",
-       kIconflip,
-       {"in.xbm", "f3"},
-       kToLog,
-       0,
+      {"the file descriptor 3 appends to", kIconflip, {"in.xbm", "f3"}, kToLog, 0,
        {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
-      {"the file standard input reads",
-       kIconflip,
-       {"in.xbm", "log.txt"},
-       {.stdin_from = "log.txt"},
-       1,
-       {{"log.txt", "earlier\n"}}},
+      {"the file standard input reads", kIconflip, {"in.xbm", "log.txt"}, {.stdin_from = "log.txt"},
+       1, {{"log.txt", "earlier\n"}}},
+      // Refused before anything is written, even where nothing would be.
+      {"/dev/stdin, which cannot be written", kIconflip, {"empty.xbm", "/dev/stdin"},
+       {.stdin_from = "log.txt"}, 1, {{"log.txt", "earlier\n"}}},
+      // Left open for the message that follows.
+      {"/dev/stdout, then a message", kIconflip, {"small.xbm", "/dev/stdout"}, {}, 1, {},
+       kNot48x48},
+      // clang-format on
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,9 +423,11 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
     write_case_files(dir);
     fs::create_hard_link(dir / "log.txt", dir / "hard.txt");
     fs::create_hard_link(dir / "log.txt", dir / "out.dat");
+    write_file(dir / "empty.xbm", header_then("{};"));
+    write_file(dir / "small.xbm", "#define w 47\n#define h 48\n{1};");
     const Ran result = run(dir, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.out, c.status == 0 || c.options.stdout_to ? "" : kNoWay);
+    EXPECT_EQ(result.out, c.out ? *c.out : c.status == 0 || c.options.stdout_to ? "" : kNoWay);
     expect_files(dir, c);
   }
 }
@@ -449,98 +439,40 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
 TEST_F(EndToEnd, NamesAreResolvedAsTheSystemResolvesThem) {
   const std::string dir_4090 = repeated("./", 2045);  // a directory name of 4,090 bytes
   const FileCase cases[] = {
-      {"a link of 4,094 bytes",
-       kIconflip,
-       {"to-in-4094", "out.txt"},
-       {},
-       0,
+      // clang-format off
+      {"a link of 4,094 bytes", kIconflip, {"to-in-4094", "out.txt"}, {}, 0,
        {{"out.txt", kByteList}}},
-      {"a link of 4,093 bytes",
-       kIconflip,
-       {"to-in-4093", "out.txt"},
-       {},
-       0,
+      {"a link of 4,093 bytes", kIconflip, {"to-in-4093", "out.txt"}, {}, 0,
        {{"out.txt", kByteList}}},
-      {"a link of 4,094 bytes as the output",
-       kIconflip,
-       {"in.xbm", "to-out-4094"},
-       {},
-       0,
+      {"a link of 4,094 bytes as the output", kIconflip, {"in.xbm", "to-out-4094"}, {}, 0,
        {{"out.txt", kByteList}}},
-      {"a short link under a 4,090-byte directory name",
-       kIconflip,
-       {dir_4090 + "i", dir_4090 + "o"},
-       {},
-       0,
-       {{"out.txt", kByteList}}},
-      {"links through several directories",
-       kIconflip,
-       {"a/b/to-in", "a/to-out"},
-       {},
-       0,
+      {"a short link under a 4,090-byte directory name", kIconflip,
+       {dir_4090 + "i", dir_4090 + "o"}, {}, 0, {{"out.txt", kByteList}}},
+      {"links through several directories", kIconflip, {"a/b/to-in", "a/to-out"}, {}, 0,
        {{"out.txt", kByteList}}},
       {"40 links to a file", kIconflip, {"in.xbm", "chain-40"}, {}, 0, {{"out.txt", kByteList}}},
-      {"41 links to a file",
-       kIconflip,
-       {"in.xbm", "chain-41"},
-       kToLog,
-       1,
+      {"41 links to a file", kIconflip, {"in.xbm", "chain-41"}, kToLog, 1,
        {{"out.txt", "old contents"}, {"log.txt", "earlier\nNo way!"}}},
-      {"37 links to /dev/fd/3",
-       kIconflip,
-       {"in.xbm", "fd-37"},
-       kToLog,
-       0,
+      {"37 links to /dev/fd/3", kIconflip, {"in.xbm", "fd-37"}, kToLog, 0,
        {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
-      {"38 links to /dev/fd/3",
-       kIconflip,
-       {"in.xbm", "fd-38"},
-       kToLog,
-       1,
+      {"38 links to /dev/fd/3", kIconflip, {"in.xbm", "fd-38"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", "earlier\nNo way!"}}},
-      {"40 links to /dev/fd/3",
-       kIconflip,
-       {"in.xbm", "fd-40"},
-       kToLog,
-       1,
+      {"40 links to /dev/fd/3", kIconflip, {"in.xbm", "fd-40"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", "earlier\nNo way!"}}},
-      {"41 links to /dev/fd/3",
-       kIconflip,
-       {"in.xbm", "fd-41"},
-       kToLog,
-       1,
+      {"41 links to /dev/fd/3", kIconflip, {"in.xbm", "fd-41"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", "earlier\nNo way!"}}},
-      {"38 links to /dev/stdout",
-       kIconflip,
-       {"in.xbm", "stdout-38"},
-       kToLog,
-       1,
+      {"38 links to /dev/stdout", kIconflip, {"in.xbm", "stdout-38"}, kToLog, 1,
        {{"log.txt", "earlier\nNo way!"}}},
-      {"out.dat, 38 links to /dev/stdout",
-       kBitrows,
-       {"in.txt"},
-       kToLog,
-       1,
+      {"out.dat, 38 links to /dev/stdout", kBitrows, {"in.txt"}, kToLog, 1,
        {{"log.txt", "earlier\nNo way!"}}},
-      {"38 links to /dev/stdin as the input",
-       kIconflip,
-       {"stdin-38", "out.txt"},
-       {.stdin_from = "in.xbm"},
-       1,
-       {{"out.txt", ""}}},
+      {"38 links to /dev/stdin as the input", kIconflip, {"stdin-38", "out.txt"},
+       {.stdin_from = "in.xbm"}, 1, {{"out.txt", ""}}},
       // A loop leads nowhere, as a missing name does: the output is emptied.
-      {"an input that is a loop of two links",
-       kIconflip,
-       {"loop-a", "out.txt"},
-       kToLog,
-       1,
+      {"an input that is a loop of two links", kIconflip, {"loop-a", "out.txt"}, kToLog, 1,
        {{"out.txt", ""}, {"log.txt", "earlier\nNo way!"}}},
-      {"an output that is a loop",
-       kIconflip,
-       {"in.xbm", "loop-a"},
-       kToLog,
-       1,
+      {"an output that is a loop", kIconflip, {"in.xbm", "loop-a"}, kToLog, 1,
        {{"log.txt", "earlier\nNo way!"}}},
+      // clang-format on
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -579,24 +511,14 @@ TEST_F(EndToEnd, NamesAreResolvedAsTheSystemResolvesThem) {
 TEST_F(EndToEnd, AnotherMountOfProcLeadsToTheSameDescriptors) {
   if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
   const FileCase cases[] = {
-      {"its self/fd/1",
-       kIconflip,
-       {"in.xbm", "p/self/fd/1"},
-       kToLog,
-       0,
+      // clang-format off
+      {"its self/fd/1", kIconflip, {"in.xbm", "p/self/fd/1"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kByteList}}},
-      {"its thread-self/fd/3",
-       kIconflip,
-       {"in.xbm", "p/thread-self/fd/3"},
-       kToLog,
-       0,
+      {"its thread-self/fd/3", kIconflip, {"in.xbm", "p/thread-self/fd/3"}, kToLog, 0,
        {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
-      {"out.dat a link to its self/fd/1",
-       kBitrows,
-       {"in.txt"},
-       kToLog,
-       0,
+      {"out.dat a link to its self/fd/1", kBitrows, {"in.txt"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kRows}}},
+      // clang-format on
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -619,99 +541,45 @@ TEST_F(EndToEnd, WithoutProcOnlyTheLiteralNamesAreDescriptors) {
   const std::string refused = "earlier\nNo way!";
   const RunOptions from_stdin{.stdin_from = "in.xbm"};
   const FileCase cases[] = {
-      {"/dev/stdout",
-       kIconflip,
-       {"in.xbm", "/dev/stdout"},
-       kToLog,
-       0,
+      // clang-format off
+      {"/dev/stdout", kIconflip, {"in.xbm", "/dev/stdout"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kByteList}}},
-      {"/dev/stderr",
-       kIconflip,
-       {"in.xbm", "/dev/stderr"},
-       {.append = Redirect{2, "log.txt"}},
-       0,
+      {"/dev/stderr", kIconflip, {"in.xbm", "/dev/stderr"}, {.append = Redirect{2, "log.txt"}}, 0,
        {{"log.txt", "earlier\n" + kByteList}}},
-      {"/dev/fd/3",
-       kIconflip,
-       {"in.xbm", "/dev/fd/3"},
-       kToLog,
-       0,
+      {"/dev/fd/3", kIconflip, {"in.xbm", "/dev/fd/3"}, kToLog, 0,
        {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
       {"/dev/stdin", kIconflip, {"/dev/stdin", "out.txt"}, from_stdin, 0, {{"out.txt", kByteList}}},
       {"/dev/fd/0", kIconflip, {"/dev/fd/0", "out.txt"}, from_stdin, 0, {{"out.txt", kByteList}}},
-      {"standard output's file by its name",
-       kIconflip,
-       {"in.xbm", "log.txt"},
-       kToLog,
-       0,
+      {"standard output's file by its name", kIconflip, {"in.xbm", "log.txt"}, kToLog, 0,
        {{"log.txt", "earlier\n" + kByteList}}},
       {"/dev/stdi", kIconflip, {"/dev/stdi", "out.txt"}, from_stdin, 1, {{"out.txt", ""}}},
-      {"/dev/stdou",
-       kIconflip,
-       {"in.xbm", "/dev/stdou"},
-       kToLog,
-       0,
+      {"/dev/stdou", kIconflip, {"in.xbm", "/dev/stdou"}, kToLog, 0,
        {{"log.txt", "earlier\n"}, {"f3", ""}}},
       {"/dev/fd3", kIconflip, {"in.xbm", "/dev/fd3"}, kToLog, 0, {{"f3", ""}}},
-      {"0dev/stdout",
-       kIconflip,
-       {"in.xbm", "0dev/stdout"},
-       kToLog,
-       0,
+      {"0dev/stdout", kIconflip, {"in.xbm", "0dev/stdout"}, kToLog, 0,
        {{"0dev/stdout", kByteList}, {"log.txt", "earlier\n"}}},
       {"a file named 3", kIconflip, {"in.xbm", "3"}, kToLog, 0, {{"3", kByteList}, {"f3", ""}}},
-      {"/dev/f/3",
-       kIconflip,
-       {"in.xbm", "/dev/f/3"},
-       kToLog,
-       1,
+      {"/dev/f/3", kIconflip, {"in.xbm", "/dev/f/3"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
-      {"/proc/self/f/3",
-       kIconflip,
-       {"in.xbm", "/proc/self/f/3"},
-       kToLog,
-       1,
+      {"/proc/self/f/3", kIconflip, {"in.xbm", "/proc/self/f/3"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
-      {"/proc/self/fd/3",
-       kIconflip,
-       {"in.xbm", "/proc/self/fd/3"},
-       kToLog,
-       1,
+      {"/proc/self/fd/3", kIconflip, {"in.xbm", "/proc/self/fd/3"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
-      {"/proc/self/fdinfo/3",
-       kIconflip,
-       {"in.xbm", "/proc/self/fdinfo/3"},
-       kToLog,
-       1,
+      {"/proc/self/fdinfo/3", kIconflip, {"in.xbm", "/proc/self/fdinfo/3"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
-      {"/dev/fd/4294967299",
-       kIconflip,
-       {"in.xbm", "/dev/fd/4294967299"},
-       kToLog,
-       1,
+      {"/dev/fd/4294967299", kIconflip, {"in.xbm", "/dev/fd/4294967299"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
-      {"/dev/fd/03",
-       kIconflip,
-       {"in.xbm", "/dev/fd/03"},
-       kToLog,
-       1,
+      {"/dev/fd/03", kIconflip, {"in.xbm", "/dev/fd/03"}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
       {"/dev/fd/", kIconflip, {"in.xbm", "/dev/fd/"}, kToLog, 1, {{"log.txt", refused}}},
       {"/dev/fd/x", kIconflip, {"in.xbm", "/dev/fd/x"}, kToLog, 1, {{"log.txt", refused}}},
       {"/dev/fd/:", kIconflip, {"in.xbm", "/dev/fd/:"}, kToLog, 1, {{"log.txt", refused}}},
       {"/dev/fd/1/", kIconflip, {"in.xbm", "/dev/fd/1/"}, kToLog, 1, {{"log.txt", refused}}},
-      {"4,096 bytes",
-       kIconflip,
-       {"in.xbm", long_fd_name(4096)},
-       kToLog,
-       1,
+      {"4,096 bytes", kIconflip, {"in.xbm", long_fd_name(4096)}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
-      {"4,200 bytes",
-       kIconflip,
-       {"in.xbm", long_fd_name(4200)},
-       kToLog,
-       1,
+      {"4,200 bytes", kIconflip, {"in.xbm", long_fd_name(4200)}, kToLog, 1,
        {{"f3", ""}, {"log.txt", refused}}},
+      // clang-format on
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -801,6 +669,17 @@ TEST_F(EndToEnd, AnInputThatCannotBeIdentifiedGetsNoMessageAndKeepsTheOutput) {
     EXPECT_EQ(read_file(file), c.program == kIconflip ? small_icon : wide_number);
     EXPECT_EQ(read_file(dir / (c.program == kIconflip ? "out.txt" : "out.dat")), "old contents");
   }
+
+  // Nor is an output created.
+  const fs::path dir = case_dir();
+  fs::permissions(dir, fs::perms::all);
+  fs::create_directory(dir / "d");
+  write_file(dir / "d/in.xbm", small_icon);
+  fs::permissions(dir / "d", fs::perms::none);
+  const Ran result = run(dir, kIconflip, {"d/in.xbm", "new.txt"}, {.as_other_user = true});
+  fs::permissions(dir / "d", fs::perms::all);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(fs::exists(dir / "new.txt"));
 }
 
 }  // namespace
