@@ -49,6 +49,19 @@ std::optional<int> descriptor_number(std::string_view name) {
   return number;
 }
 
+// Opens path as a path only, resolved without the system's links to open
+// descriptors; -1 when that fails or the system cannot.
+int open_path_without_descriptor_links([[maybe_unused]] const char* path) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+  return -1;
+#endif
+}
+
 // Calls visit with each descriptor the process holds, until it returns
 // true: those that /proc lists, or without /proc every one up to the
 // limit on descriptors.
@@ -115,17 +128,10 @@ std::optional<FileId> file_id(int descriptor) {
 // FIFO is waited for. Resolved first without the system's links to open
 // descriptors, which only /proc holds, then with them where that fails.
 std::optional<FoundFile> find_file(const char* path) {
+  int found = open_path_without_descriptor_links(path);
   // Where the system cannot tell (Linux before 5.6, qemu-user), a name
   // that leads to the file of a given descriptor is taken for it.
-  bool by_descriptor = true;
-  int found = -1;
-#ifdef SYS_openat2
-  open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_MAGICLINKS;
-  found = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
-  by_descriptor = found < 0;
-#endif
+  const bool by_descriptor = found < 0;
   if (found < 0) found = open(path, O_PATH | O_CLOEXEC);
   if (found < 0) return FoundFile{failure_of(errno), {}, false};
   struct stat file {};
