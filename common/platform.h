@@ -60,8 +60,9 @@ struct FoundFile {
   };
   Kind kind;
   FileId id;  // for a file only
-  // The name leads there through one of the system's links to an open
-  // descriptor (/dev/stdin, /proc/self/fd/3), whatever its spelling.
+  // The name may lead there through one of the system's links to an open
+  // descriptor (/dev/stdin, /proc/self/fd/3, whatever the spelling): it
+  // does not where the system resolves it without /proc's own links.
   bool by_descriptor;
 };
 // Empty where names are not looked up before they are opened: on Windows,
