@@ -57,7 +57,7 @@ Opened open_descriptor(const char* path, DWORD access, DWORD creation, int mode)
   }
   const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), mode);
   if (descriptor < 0) CloseHandle(handle);
-  return {descriptor, FoundFile::Kind::unknown};
+  return {descriptor, descriptor < 0 ? FoundFile::Kind::unknown : FoundFile::Kind::file};
 }
 
 }  // namespace
