@@ -5,7 +5,8 @@
 
 int main(int argc, char* argv[]) {
   if (!set_up_process()) return 1;
-  const std::span<char*> args = arguments(argc, argv);
+  const Arguments given = arguments(argc, argv);
+  const std::span<char*> args = given.names;
   if (args.empty()) fail("usage: bitrows HEX-LIST-FILE\n");
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.

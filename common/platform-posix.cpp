@@ -113,8 +113,8 @@ bool fill_with_pipe(int descriptor) {
 
 }  // namespace
 
-std::span<char*> arguments(int argc, char* argv[]) {
-  return {argv + (argc > 0 ? 1 : 0), argv + argc};
+Arguments arguments(int argc, char* argv[]) {
+  return {{argv + (argc > 0 ? 1 : 0), argv + argc}, nullptr};
 }
 
 std::optional<FileId> file_id(int descriptor) {

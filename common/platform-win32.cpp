@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -64,18 +64,28 @@ Opened open_descriptor(const char* path, DWORD access, DWORD creation, int mode)
 
 // The C runtime's argv holds the names in the ANSI code page, which maps
 // what it cannot hold to look-alikes: the names are taken from the UTF-16
-// command line instead.
-std::span<char*> arguments(int, char*[]) {
-  static std::vector<std::string> names;
-  static std::vector<char*> pointers;
+// command line instead, into one block: their pointers, then their bytes.
+Arguments arguments(int, char*[]) {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return {};
-  for (int i = 1; i < count; ++i) names.push_back(wtf8_of(wide[i]));
+  std::vector<std::string> converted;
+  std::size_t size = 0;
+  for (int i = 1; i < count; ++i) {
+    converted.push_back(wtf8_of(wide[i]));
+    size += sizeof(char*) + converted.back().size() + 1;
+  }
   LocalFree(wide);
-  std::transform(names.begin(), names.end(), std::back_inserter(pointers),
-                 [](std::string& name) { return name.data(); });
-  return pointers;
+  Buffer storage = allocate_buffer(size);
+  if (!storage) return {};
+  const auto pointers = reinterpret_cast<char**>(storage.get());
+  char* next = storage.get() + converted.size() * sizeof(char*);
+  for (std::size_t i = 0; i < converted.size(); ++i) {
+    pointers[i] = next;
+    next = std::copy(converted[i].begin(), converted[i].end(), next);
+    *next++ = '\0';
+  }
+  return {{pointers, converted.size()}, std::move(storage)};
 }
 
 std::optional<FileId> file_id(int descriptor) {

@@ -13,8 +13,17 @@
 #include <span>
 #include <string_view>
 
-// The command-line arguments after the program's name, as file names.
-std::span<char*> arguments(int argc, char* argv[]);
+#include "buffer.h"
+
+// The command-line arguments after the program's name, as file names:
+// names points into argv on POSIX, and on Windows into storage, where the
+// names are converted; so they last as long as the Arguments do. No names
+// when they cannot be had.
+struct Arguments {
+  std::span<char*> names;
+  Buffer storage;
+};
+Arguments arguments(int argc, char* argv[]);
 
 // The identity of an open file, whichever name or link leads to it.
 struct FileId {

@@ -5,7 +5,8 @@
 
 int main(int argc, char* argv[]) {
   if (!set_up_process()) return 1;
-  const std::span<char*> args = arguments(argc, argv);
+  const Arguments given = arguments(argc, argv);
+  const std::span<char*> args = given.names;
   if (args.size() < 2) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
   // Both files are opened before anything is checked, so a refused image
   // still leaves an empty byte list behind.

@@ -140,6 +140,7 @@ TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
 }
 
 TEST_F(EndToEnd, UnreadableInputIsReported) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   fs::permissions(dir_, fs::perms::all);  // for the other user
   write_file(dir_ / "secret.txt", header_then("{1};"));
   fs::permissions(dir_ / "secret.txt", fs::perms::none);

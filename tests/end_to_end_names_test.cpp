@@ -12,6 +12,7 @@ namespace {
 // input can be opened at all, the run is refused at once and the file is
 // left exactly as it was.
 TEST_F(EndToEnd, AnOutputThatIsTheInputIsRefusedWhateverItIs) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   const std::string icon = header_then("{0x01,0x02};");
   const std::string list = "1,2,3,\n";
   enum class Make { symbolic_link, fifo, write_only_file };
@@ -360,6 +361,7 @@ TEST_F(EndToEnd, DescriptorNamesThatLeadToTheInputAreRefused) {
 // under another name: nothing is emptied. One that is known not to be
 // there still leaves an empty output.
 TEST_F(EndToEnd, AnInputThatCannotBeLookedUpKeepsTheOutput) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   const std::string icon = header_then("{0x01};");
   const std::string list = "1,2,3,\n";
   fs::create_directory(dir_ / "locked");
@@ -629,6 +631,7 @@ TEST_F(EndToEnd, AnInputByAnOrdinaryNameIsReadFromItsStart) {
 // there and be any file, standard output's among them. The output is
 // kept, and no message goes into standard output's file.
 TEST_F(EndToEnd, AnInputThatCannotBeIdentifiedGetsNoMessageAndKeepsTheOutput) {
+  if (const auto why = no_other_user()) GTEST_SKIP() << *why;
   const struct {
     std::string_view name;
     std::string program;

@@ -45,8 +45,13 @@ TEST_F(EndToEnd, NamesThatChangeAsTheyAreOpenedAreComparedAgain) {
        small_icon,
        {.stdout_to = "log.txt"}},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (const auto why = no_other_user(); why && c.options.as_other_user) {
+      skipped += std::string(c.name) + ": " + *why + "\n";
+      continue;
+    }
     const fs::path dir = case_dir();
     fs::permissions(dir, fs::perms::all);  // for the other user
     write_file(dir / "in.xbm", icon);
@@ -64,6 +69,7 @@ TEST_F(EndToEnd, NamesThatChangeAsTheyAreOpenedAreComparedAgain) {
     EXPECT_EQ(result.out, c.options.stdout_to ? "" : kNoWay);
     EXPECT_EQ(read_file(dir / c.kept), c.kept_contents);
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Writes bytes into the FIFO once a reader has opened it, for up to a

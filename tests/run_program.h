@@ -36,7 +36,8 @@ struct RunOptions {
   std::optional<Limit> limit;
   std::optional<unsigned> umask;
   // As root, the program runs as the user nobody, for whom permissions
-  // count.
+  // count, from copies of the build's files it is given, which that user
+  // can reach wherever the build is. A test asks no_other_user first.
   bool as_other_user = false;
   bool stdin_closed = false;
   bool stdout_closed = false;
@@ -65,6 +66,10 @@ struct RunOptions {
   // Set in the program's environment, each "NAME=VALUE".
   std::vector<std::string> environment;
 };
+
+// Why no run as_other_user can be made here (as root, where there is no
+// such user), or nothing when it can. POSIX only.
+std::optional<std::string> no_other_user();
 
 // A run that takes longer than this is ended.
 inline constexpr int kRunSeconds = 60;

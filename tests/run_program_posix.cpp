@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,53 @@
 #include "run_program.h"
 
 namespace {
+
+// The user that a run as_other_user runs as, where the test runs as root.
+constexpr const char* kOtherUser = "nobody";
+
+// A run as the other user is given copies of the programs it names (the
+// program itself, the target program an emulator runs, a preloaded
+// library: absolute names of executable files, in the command or as an
+// environment setting's value), since that user may reach nothing of the
+// build, as under a home directory of mode 0700. They are in a directory
+// of their own that everyone may enter, removed once the run is over.
+class ReachableCopies {
+ public:
+  ReachableCopies() = default;
+  ReachableCopies(const ReachableCopies&) = delete;
+  ReachableCopies& operator=(const ReachableCopies&) = delete;
+  ~ReachableCopies() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // name itself, or the name of its copy when it names an executable file.
+  std::string reachable(const std::string& name) {
+    namespace fs = std::filesystem;
+    struct stat file {};
+    if (name.empty() || name.front() != '/' || stat(name.c_str(), &file) != 0 ||
+        !S_ISREG(file.st_mode) || (file.st_mode & S_IXUSR) == 0) {
+      return name;
+    }
+    if (dir_.empty()) {
+      std::string pattern = (fs::temp_directory_path() / "bitmap-tools-programs-XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) std::abort();
+      dir_ = pattern;
+      fs::permissions(dir_, fs::perms(0755));
+    }
+    // Each copy under a name of its own, which keeps the program's name.
+    const fs::path copy = dir_ / std::to_string(++copies_) / fs::path(name).filename();
+    fs::create_directory(copy.parent_path());
+    fs::permissions(copy.parent_path(), fs::perms(0755));
+    fs::copy_file(name, copy);
+    fs::permissions(copy, fs::perms(0755));
+    return copy.string();
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int copies_ = 0;
+};
 
 std::string read_all(std::FILE* file) {
   std::rewind(file);
@@ -42,7 +90,8 @@ void move_descriptor(int from, int to) {
 
 // In the child, between fork and exec.
 [[noreturn]] void start(const std::filesystem::path& dir, const std::vector<std::string>& command,
-                        const RunOptions& options, int out, int err, int in, int pipe_end) {
+                        const RunOptions& options, const passwd* user, int out, int err, int in,
+                        int pipe_end) {
   if (chdir(dir.c_str()) != 0) _exit(127);
   if (options.stdout_to) {
     const int flags = options.stdout_read_write ? O_RDWR : O_WRONLY | O_APPEND | O_CREAT;
@@ -89,9 +138,10 @@ void move_descriptor(int from, int to) {
     const rlimit limit{value, value};
     if (setrlimit(options.limit->resource, &limit) != 0) _exit(127);
   }
-  if (options.as_other_user && geteuid() == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+  if (user != nullptr) {
+    if (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0) {
+      _exit(127);
+    }
   }
   alarm(kRunSeconds);
   std::vector<char*> argv;
@@ -103,6 +153,12 @@ void move_descriptor(int from, int to) {
 }
 
 }  // namespace
+
+std::optional<std::string> no_other_user() {
+  if (geteuid() != 0 || getpwnam(kOtherUser) != nullptr) return std::nullopt;
+  return std::string("the tests run as root, and there is no user ") + kOtherUser +
+         " to run the program as, for whom permissions count";
+}
 
 Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>& command,
                 const RunOptions& options) {
@@ -125,8 +181,24 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
   }
   if (options.pipe_without_reader_at && pipe2(unread, O_CLOEXEC) != 0) std::abort();
 
+  const passwd* user = nullptr;
+  ReachableCopies copies;
+  std::vector<std::string> run_command = command;
+  RunOptions run_options = options;
+  if (options.as_other_user && geteuid() == 0) {
+    user = getpwnam(kOtherUser);
+    if (user == nullptr) std::abort();  // the test asks no_other_user first
+    for (std::string& arg : run_command) arg = copies.reachable(arg);
+    for (std::string& setting : run_options.environment) {
+      const std::size_t value = setting.find('=') + 1;
+      setting = setting.substr(0, value) + copies.reachable(setting.substr(value));
+    }
+  }
+
   const pid_t pid = fork();
-  if (pid == 0) start(dir, command, options, fileno(out), fileno(err), in[0], unread[1]);
+  if (pid == 0) {
+    start(dir, run_command, run_options, user, fileno(out), fileno(err), in[0], unread[1]);
+  }
   close(in[0]);
   if (unread[0] >= 0) {
     close(unread[0]);

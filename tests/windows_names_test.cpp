@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "platform.h"
 
 namespace {
 
@@ -31,6 +35,20 @@ TEST(WindowsNames, EveryNameComesBackAsItWas) {
   // Bytes that begin no character are no name's, and say so.
   EXPECT_EQ(wide_of("a\x80z"), L"a\ufffdz");
   EXPECT_EQ(wide_of("\xe5\x9b"), L"\ufffd\ufffd");
+}
+
+// Each call's names are its own, those of the command line after the
+// program's: a later call neither adds to them nor moves them.
+TEST(WindowsNames, ArgumentsTakenAgainAreTheSameNames) {
+  const auto names_of = [](const Arguments& given) {
+    return std::vector<std::string>(given.names.begin(), given.names.end());
+  };
+  const Arguments first = arguments(0, nullptr);
+  const std::vector<std::string> names = names_of(first);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(__argc - 1));
+  const Arguments second = arguments(0, nullptr);
+  EXPECT_EQ(names_of(second), names);
+  EXPECT_EQ(names_of(first), names);
 }
 
 }  // namespace
