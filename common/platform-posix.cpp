@@ -11,6 +11,10 @@
 #ifdef SYS_openat2
 #include <linux/openat2.h>
 #endif
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -30,10 +34,13 @@ FileId id_of(const struct stat& file) {
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino), kind};
 }
 
-// Why the name that the last call failed on leads to no file: nothing is
-// there, or something may be that cannot be reached.
-FoundFile::Kind failure_of(int error) {
-  const bool none = error == ENOENT || error == ENOTDIR || error == ELOOP;
+// Why path, which the last call failed on, leads to no file: nothing is
+// there, or something may be that cannot be reached. A name too long in
+// one component (or a link's) names no file; a whole name of PATH_MAX
+// bytes or more may name one that the system cannot take at once.
+FoundFile::Kind failure_of(int error, const char* path) {
+  const bool too_long = error == ENAMETOOLONG && std::string_view(path).size() < PATH_MAX;
+  const bool none = error == ENOENT || error == ENOTDIR || error == ELOOP || too_long;
   return none ? FoundFile::Kind::none : FoundFile::Kind::unknown;
 }
 
@@ -49,27 +56,48 @@ std::optional<int> descriptor_number(std::string_view name) {
   return number;
 }
 
-// Opens path as a path only, resolved without the system's links to open
-// descriptors; -1 when that fails or the system cannot.
-int open_path_without_descriptor_links([[maybe_unused]] const char* path) {
+// Opens path as a path only (flags adds to O_PATH), resolved without the
+// system's links to open descriptors and to a process's directories
+// (/proc/PID/fd/N, /proc/PID/cwd, ...); -1 when that fails, with errno
+// ENOSYS where the system cannot (Linux before 5.6, qemu-user).
+int open_path_without_magic_links([[maybe_unused]] const char* path, [[maybe_unused]] int flags) {
 #ifdef SYS_openat2
   open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
+  how.flags = static_cast<std::uint64_t>(O_PATH | O_CLOEXEC | flags);
   how.resolve = RESOLVE_NO_MAGICLINKS;
   return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
 #else
+  errno = ENOSYS;
   return -1;
 #endif
 }
 
+// Whether descriptor is open on the proc file system, whose fd
+// directories hold the system's own links to open descriptors.
+bool on_procfs([[maybe_unused]] int descriptor) {
+#ifdef __linux__
+  struct statfs system {};
+  return fstatfs(descriptor, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+#else
+  return false;
+#endif
+}
+
+// Descriptors are looked for at least this far where the system cannot
+// list them: a parent may leave one open above a limit lowered after.
+constexpr rlim_t kDescriptorsAtLeast = 65536;
+
 // Calls visit with each descriptor the process holds, until it returns
-// true: those that /proc lists, or without /proc every one up to the
-// limit on descriptors.
+// true: those that the proc file system lists, or, where that listing
+// cannot be had (no /proc, another file system there, too many
+// descriptors open already), each open one below the limit on
+// descriptors or kDescriptorsAtLeast, whichever is higher.
 template <typename Visit>
 void each_open_descriptor(Visit visit) {
 #ifdef SYS_getdents64
   const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing >= 0) {
+  if (listing >= 0 && !on_procfs(listing)) close(listing);
+  if (listing >= 0 && on_procfs(listing)) {
     // Each entry: an 8-byte inode, an 8-byte offset, a 2-byte length, a
     // type byte, then the name and its NUL.
     constexpr std::size_t kLengthAt = 16;
@@ -91,11 +119,24 @@ void each_open_descriptor(Visit visit) {
   }
 #endif
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  const int most = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = 0;
+  const rlim_t bound = std::max(limit.rlim_cur, kDescriptorsAtLeast);
+  const int most = static_cast<int>(std::min<rlim_t>(bound, INT_MAX));
   for (int number = 0; number < most; ++number) {
     if (fcntl(number, F_GETFD) >= 0 && visit(number)) return;
   }
+}
+
+// Fills descriptor, the lowest that is closed, with the null device, if
+// /dev/null is one: a character device, not a file that would take what
+// is written.
+bool fill_with_null_device(int descriptor) {
+  const int opened = open("/dev/null", O_RDWR);
+  if (opened < 0) return false;
+  struct stat device {};
+  if (opened == descriptor && fstat(opened, &device) == 0 && S_ISCHR(device.st_mode)) return true;
+  close(opened);
+  return false;
 }
 
 // Fills descriptor, the lowest that is closed, with an end of a new pipe
@@ -125,15 +166,41 @@ std::optional<FileId> file_id(int descriptor) {
 
 // Opened as a path only, which any name of an existing file allows, the
 // name is resolved as the system resolves it (every link counted) and no
-// FIFO is waited for. Resolved first without the system's links to open
-// descriptors, which only /proc holds, then with them where that fails.
+// FIFO is waited for. Resolved first without the system's magic links,
+// which only /proc holds; a name that needs one is a descriptor's where
+// its directory part resolves without one: its last component, opened in
+// that directory, is then a descriptor's own link (/dev/fd/3,
+// /proc/self/fd/3) or a link that leads to one. Where the system cannot
+// tell, only a descriptor number in a directory of the proc file system
+// is a descriptor's link.
 std::optional<FoundFile> find_file(const char* path) {
-  int found = open_path_without_descriptor_links(path);
-  // Where the system cannot tell (Linux before 5.6, qemu-user), a name
-  // that leads to the file of a given descriptor is taken for it.
-  const bool by_descriptor = found < 0;
-  if (found < 0) found = open(path, O_PATH | O_CLOEXEC);
-  if (found < 0) return FoundFile{failure_of(errno), {}, false};
+  int found = open_path_without_magic_links(path, 0);
+  bool by_descriptor = false;
+  if (found < 0) {
+    const bool told = errno != ENOSYS;
+    const std::string_view name(path);
+    const std::size_t slash = name.rfind('/');
+    const char* last = slash == std::string_view::npos ? path : path + slash + 1;
+    // The directory part, with its own NUL: "." for none, "/" for the root.
+    std::array<char, PATH_MAX> directory{'.', '\0'};
+    if (slash != std::string_view::npos && slash < directory.size()) {
+      const std::size_t size = std::max<std::size_t>(slash, 1);
+      std::memcpy(directory.data(), path, size);
+      directory[size] = '\0';
+    }
+    const bool named = *last != '\0' && (slash == std::string_view::npos || slash < PATH_MAX) &&
+                       (told || descriptor_number(last));
+    const int in = !named ? -1
+                   : told ? open_path_without_magic_links(directory.data(), O_DIRECTORY)
+                          : open(directory.data(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (in >= 0 && (told || on_procfs(in))) {
+      found = openat(in, last, O_PATH | O_CLOEXEC);
+      by_descriptor = true;
+    }
+    if (in >= 0) close(in);
+    if (!by_descriptor) found = open(path, O_PATH | O_CLOEXEC);
+  }
+  if (found < 0) return FoundFile{failure_of(errno, path), {}, false};
   struct stat file {};
   const bool identified = fstat(found, &file) == 0;
   close(found);
@@ -189,12 +256,12 @@ void move_back(int descriptor, std::size_t count) {
 
 Opened open_input(const char* path) {
   const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-  return {descriptor, descriptor < 0 ? failure_of(errno) : FoundFile::Kind::file};
+  return {descriptor, descriptor < 0 ? failure_of(errno, path) : FoundFile::Kind::file};
 }
 
 Opened open_output(const char* path) {
   const int descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  return {descriptor, descriptor < 0 ? failure_of(errno) : FoundFile::Kind::file};
+  return {descriptor, descriptor < 0 ? failure_of(errno, path) : FoundFile::Kind::file};
 }
 
 bool empty_file(int descriptor) { return ftruncate(descriptor, 0) == 0; }
@@ -218,11 +285,16 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
-bool set_up_process() {
+std::optional<FilledStreams> set_up_process() {
+  FilledStreams filled{-1, -1, -1};
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor: this one.
-    if (open("/dev/null", O_RDWR) != descriptor && !fill_with_pipe(descriptor)) return false;
+    if (!fill_with_null_device(descriptor) && !fill_with_pipe(descriptor)) return std::nullopt;
+    filled[static_cast<std::size_t>(descriptor)] = descriptor;
   }
-  return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    return std::nullopt;
+  }
+  return filled;
 }

@@ -170,4 +170,4 @@ bool write_all(int descriptor, std::string_view bytes) {
 
 // Windows has neither SIGXFSZ nor SIGPIPE: such writes fail already. A
 // standard handle that is missing is no descriptor a file can take.
-bool set_up_process() { return true; }
+std::optional<FilledStreams> set_up_process() { return FilledStreams{-1, -1, -1}; }

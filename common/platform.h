@@ -7,6 +7,7 @@
 // also carries the lone surrogates that Windows names may hold).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -132,5 +133,8 @@ inline constexpr int kStandardOutput = 1;
 // pipe where there is none), so that no file of the run becomes standard
 // output; and a write past the file-size limit, or into a pipe that
 // nobody reads any more, fails like any other write instead of ending the
-// process by a signal. False when it cannot.
-bool set_up_process();
+// process by a signal. Says which of 0, 1 and 2 it filled, each in its
+// place and -1 for one that was open: those are the run's own, never
+// descriptors the process was given. Empty when it cannot.
+using FilledStreams = std::array<int, 3>;
+std::optional<FilledStreams> set_up_process();

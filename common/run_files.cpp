@@ -1,5 +1,6 @@
 #include "run_files.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -21,16 +22,27 @@ InputFile read_given(const std::optional<GivenDescriptor>& given) {
   return {given->descriptor, id, true};
 }
 
+// Whether id is the file of a descriptor that was closed at the start.
+bool filled_with(const FileId& id, const FilledStreams& filled) {
+  return std::any_of(filled.begin(), filled.end(), [&](int descriptor) {
+    const std::optional<FileId> file = descriptor < 0 ? std::nullopt : file_id(descriptor);
+    return file && same_object(*file, id);
+  });
+}
+
 // A name that leads through a descriptor's link to the file of a given
-// descriptor is that descriptor, read where it stands; any other name is
+// descriptor is that descriptor, read where it stands, and one that leads
+// to a descriptor closed at the start leads to no file; any other name is
 // opened and read from its start.
-InputFile open_input_file(const char* path, const std::optional<FoundFile>& found) {
+InputFile open_input_file(const char* path, const std::optional<FoundFile>& found,
+                          const FilledStreams& filled) {
   if (found && found->kind == FoundFile::Kind::none) return {-1, std::nullopt, false};
   if (found && found->kind == FoundFile::Kind::unknown) return {-1, kAnyFile, false};
   if (found && found->by_descriptor) {
-    if (const std::optional<GivenDescriptor> given = given_descriptor_of(found->id, true, {})) {
+    if (const std::optional<GivenDescriptor> given = given_descriptor_of(found->id, true, filled)) {
       return read_given(given);
     }
+    if (filled_with(found->id, filled)) return {-1, std::nullopt, false};
   }
   const Opened opened = open_input(path);
   if (opened.descriptor >= 0) {
@@ -64,8 +76,11 @@ Verdict judge(const FileId& id, const std::optional<FileId>& input, std::span<co
   return given && id.kind != FileId::Kind::stream ? Verdict::refuse : Verdict::write_opened;
 }
 
-OutputFile open_output_file(const char* path, const std::optional<FileId>& input, int input_own) {
-  std::array<int, 2> own{input_own, -1};
+OutputFile open_output_file(const char* path, const std::optional<FileId>& input, int input_own,
+                            const FilledStreams& filled) {
+  // The input's descriptor, the opened output's, and those filled at the
+  // start.
+  std::array<int, 5> own{input_own, -1, filled[0], filled[1], filled[2]};
   if (const std::optional<int> number = descriptor_named(path)) {
     const std::optional<GivenDescriptor> given = given_descriptor(*number, own);
     const std::optional<FileId> id = given ? file_id(*number) : std::nullopt;
@@ -107,7 +122,8 @@ bool one_fifo(const std::optional<FoundFile>& input, const char* output_path) {
 
 }  // namespace
 
-RunFiles open_run_files(const char* input_path, const char* output_path) {
+RunFiles open_run_files(const char* input_path, const char* output_path,
+                        const FilledStreams& filled) {
   RunFiles files;
   const std::optional<int> input_number = descriptor_named(input_path);
   const std::optional<FoundFile> found = input_number ? std::nullopt : find_file(input_path);
@@ -115,14 +131,14 @@ RunFiles open_run_files(const char* input_path, const char* output_path) {
     files.input_id = found->id;
     return files;
   }
-  const InputFile input = input_number ? read_given(given_descriptor(*input_number, {}))
-                                       : open_input_file(input_path, found);
+  const InputFile input = input_number ? read_given(given_descriptor(*input_number, filled))
+                                       : open_input_file(input_path, found, filled);
   files.input_id = input.id;
   const int input_own = input.shared ? -1 : input.descriptor;
   // An input that could not be identified may be the output under another
   // name: nothing is touched.
   const OutputFile output =
-      input.id == kAnyFile ? kRefused : open_output_file(output_path, input.id, input_own);
+      input.id == kAnyFile ? kRefused : open_output_file(output_path, input.id, input_own, filled);
   if (input.descriptor >= 0 && output.descriptor >= 0) {
     files.input = input.descriptor;
     files.output = output.descriptor;

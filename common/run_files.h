@@ -32,8 +32,11 @@ struct RunFiles {
 // be neither the input nor the file of a descriptor the process was given;
 // such a descriptor is used as it stands instead. Neither is open when
 // either cannot be opened or the output is refused, whose file is then
-// left as it was.
-RunFiles open_run_files(const char* input_path, const char* output_path);
+// left as it was. The descriptors in filled were closed at the start:
+// they are no given descriptors, and a name that leads to one leads to no
+// file.
+RunFiles open_run_files(const char* input_path, const char* output_path,
+                        const FilledStreams& filled);
 
 // Ends a run that read input and wrote output: leaves a shared input's
 // position just past the last byte the run took, if it read without an

@@ -180,12 +180,43 @@ TEST_F(EndToEnd, ClosedStandardStreamsNeverPutAMessageIntoAFile) {
     ++index;
   }
 
-  // A standard stream closed at the start is the null device: no file of
-  // the run takes its descriptor.
+  // No file of the run takes the descriptor of a standard stream closed at
+  // the start, and a name that leads to such a descriptor leads to no file.
   const std::string icon = read_file(dir_ / "in.xbm");
-  const Ran to_null = iconflip({"in.xbm", "/dev/fd/1"}, {.stdout_closed = true});
-  EXPECT_EQ(to_null.status, 0);
+  const Ran to_closed = iconflip({"in.xbm", "/dev/fd/1"}, {.stdout_closed = true});
+  EXPECT_EQ(to_closed.status, 1);
   EXPECT_EQ(read_file(dir_ / "in.xbm"), icon);
+}
+
+// `bitrows /dev/stdin <&-`: the descriptor that the run's own set-up fills
+// is none the process was given, by whatever name.
+TEST_F(EndToEnd, ANameOfADescriptorClosedAtTheStartLeadsToNoFile) {
+  const RunOptions no_stdin{.stdin_closed = true};
+  const FileCase cases[] = {
+      // clang-format off
+      {"/dev/stdin", kBitrows, {"/dev/stdin"}, no_stdin, 1, {{"out.dat", ""}}, std::string(kNoWay)},
+      {"/dev/fd/0", kBitrows, {"/dev/fd/0"}, no_stdin, 1, {{"out.dat", ""}}, std::string(kNoWay)},
+      {"/proc/self/fd/0", kBitrows, {"/proc/self/fd/0"}, no_stdin, 1, {{"out.dat", ""}},
+       std::string(kNoWay)},
+      {"a link to /dev/stdin", kBitrows, {"to-stdin"}, no_stdin, 1, {{"out.dat", ""}},
+       std::string(kNoWay)},
+      {"/dev/fd/2, standard error closed", kBitrows, {"/dev/fd/2"}, {.stderr_closed = true}, 1,
+       {{"out.dat", ""}}, std::string(kNoWay)},
+      {"iconflip /dev/stdin", kIconflip, {"/dev/stdin", "out.txt"}, no_stdin, 1, {{"out.txt", ""}},
+       std::string(kNoWay)},
+      // clang-format on
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    write_file(dir / "out.dat", "old contents");
+    fs::create_symlink("/dev/stdin", dir / "to-stdin");
+    const Ran result = run(dir, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, *c.out);
+    expect_files(dir, c);
+  }
 }
 
 // `(sleep 1; iconflip) | true`: even the usage message goes into a pipe
@@ -231,20 +262,30 @@ TEST_F(EndToEnd, ClosedStreamsWithoutANullDeviceAreFilledFromAPipe) {
       {"no such input", kIconflip, {"missing.xbm", "out.txt"}, {.stderr_closed = true}, 1,
        {{"out.txt", ""}}, std::string(kNoWay)},
       {"standard input closed, and read by its name", kBitrows, {"/dev/stdin"},
-       {.stdin_closed = true}, 0, {{"out.dat", ""}}, ""},
+       {.stdin_closed = true}, 1, {{"out.dat", ""}}, std::string(kNoWay)},
       {"standard output closed", kIconflip, {"in.xbm", "out.txt"}, {.stdout_closed = true}, 0,
        {{"out.txt", kByteList}}, ""},
       {"standard output closed, and written by its name", kIconflip, {"in.xbm", "/dev/stdout"},
        {.stdout_closed = true}, 1, {{"out.txt", "old contents"}}, ""},
+      {"a file at /dev/null, standard output closed", kIconflip, {"missing.xbm", "out.txt"},
+       {.stdout_closed = true}, 1, {{"victim", "victim\n"}, {"out.txt", ""}}, ""},
+      {"a file at /dev/null, all closed", kIconflip, {"missing.xbm", "out.txt"},
+       {.stdin_closed = true, .stdout_closed = true, .stderr_closed = true}, 1,
+       {{"victim", "victim\n"}, {"out.txt", ""}}, ""},
       // clang-format on
   };
+  // A /dev/null that is no character device is no null device either.
+  const std::string kNoDev = "mount -t tmpfs none /dev";
+  const std::string kFileAtNull = kNoDev + " && ln -s \"$PWD/victim\" /dev/null";
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path dir = case_dir();
     write_case_files(dir);
     write_file(dir / "out.dat", "old contents");
+    write_file(dir / "victim", "victim\n");
     const Ran result =
-        run_in_namespace(dir, "mount -t tmpfs none /dev", c.program, c.args, c.options);
+        run_in_namespace(dir, c.name.starts_with("a file at /dev/null") ? kFileAtNull : kNoDev,
+                         c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.out, *c.out);
     expect_files(dir, c);

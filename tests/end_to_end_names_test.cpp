@@ -1,8 +1,7 @@
 // End-to-end tests of the names a user may give: links, descriptors,
 // FIFOs, terminals and sockets, and names that lead nowhere.
-#include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 
 #include "end_to_end_posix.h"
 
@@ -411,6 +410,11 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
        {{"f3", kByteList}, {"log.txt", "earlier\n"}}},
       {"the file standard input reads", kIconflip, {"in.xbm", "log.txt"}, {.stdin_from = "log.txt"},
        1, {{"log.txt", "earlier\n"}}},
+      // A process's own directories lead to no descriptor: the input is
+      // read by its name.
+      {"the input through /proc/self/cwd, appended to by 3", kIconflip,
+       {"/proc/self/cwd/in.xbm", "out.txt"}, {.append = Redirect{3, "in.xbm"}}, 0,
+       {{"out.txt", kByteList}}},
       // Refused before anything is written, even where nothing would be.
       {"/dev/stdin, which cannot be written", kIconflip, {"empty.xbm", "/dev/stdin"},
        {.stdin_from = "log.txt"}, 1, {{"log.txt", "earlier\n"}}},
@@ -469,6 +473,11 @@ TEST_F(EndToEnd, NamesAreResolvedAsTheSystemResolvesThem) {
        {{"log.txt", "earlier\nNo way!"}}},
       {"38 links to /dev/stdin as the input", kIconflip, {"stdin-38", "out.txt"},
        {.stdin_from = "in.xbm"}, 1, {{"out.txt", ""}}},
+      // A component longer than any name leads nowhere, as a missing name does.
+      {"an input with a 300-byte component", kIconflip, {std::string(300, 'x'), "out.txt"}, kToLog,
+       1, {{"out.txt", ""}, {"log.txt", "earlier\nNo way!"}}},
+      {"a list with a 300-byte component", kBitrows, {std::string(300, 'x')}, kToLog, 1,
+       {{"log.txt", "earlier\nNo way!"}}},
       // A loop leads nowhere, as a missing name does: the output is emptied.
       {"an input that is a loop of two links", kIconflip, {"loop-a", "out.txt"}, kToLog, 1,
        {{"out.txt", ""}, {"log.txt", "earlier\nNo way!"}}},
@@ -595,28 +604,86 @@ TEST_F(EndToEnd, WithoutProcOnlyTheLiteralNamesAreDescriptors) {
   }
 }
 
-// Whether this system says which names lead through a descriptor's link,
-// which Linux does from 5.6 on, but not under qemu-user.
-bool tells_descriptor_links() {
-  open_how how{};
-  how.flags = O_PATH;
-  how.resolve = RESOLVE_NO_MAGICLINKS;
-  const long root = syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
-  if (root < 0) return false;
-  close(static_cast<int>(root));
-  return true;
+// Where the system's listing of the descriptors cannot be had (too many
+// open to open it, no /proc, another file system there), every descriptor
+// that may be open is looked at, even above a limit lowered after the
+// parent opened it: `(exec 7>>log.txt; ulimit -n 5; iconflip in.xbm
+// log.txt)` appends to the log, and one that only reads is kept.
+TEST_F(EndToEnd, DescriptorsThatCannotBeListedAreLookedForOneByOne) {
+  if (kAddressSanitizer) GTEST_SKIP() << "LeakSanitizer needs /proc";
+  const std::optional<std::string> no_namespace = no_mount_namespace(dir_);
+  const RunOptions low{.limit = Limit{RLIMIT_NOFILE, 5}, .append = Redirect{7, "log.txt"}};
+  const RunOptions low_reading{.limit = Limit{RLIMIT_NOFILE, 5},
+                               .append = Redirect{500, "log.txt", true}};
+  const RunOptions high_reading{.limit = Limit{RLIMIT_NOFILE, 100},
+                                .append = Redirect{500, "log.txt", true}};
+  const RunOptions high_appending{.limit = Limit{RLIMIT_NOFILE, 100},
+                                  .append = Redirect{500, "log.txt"}};
+  const std::string no_proc = "mount -t tmpfs none /proc";
+  const std::string other_proc = "mount -t tmpfs none /proc && mkdir -p /proc/self/fd";
+  const struct {
+    std::string setup;  // shell commands for a mount namespace, if any
+    FileCase run;
+  } cases[] = {
+      // clang-format off
+      {"", {"7 appends, a limit of 5", kIconflip, {"in.xbm", "log.txt"}, low, 0,
+            {{"log.txt", "earlier\n" + kByteList}}}},
+      {"", {"out.dat, 7 appends, a limit of 5", kBitrows, {"in.txt"}, low, 0,
+            {{"log.txt", "earlier\n" + kRows}}}},
+      {"", {"500 reads, a limit of 5", kIconflip, {"in.xbm", "log.txt"}, low_reading, 1,
+            {{"log.txt", "earlier\n"}}}},
+      {"", {"out.dat, 500 reads, a limit of 5", kBitrows, {"in.txt"}, low_reading, 1,
+            {{"log.txt", "earlier\n"}}}},
+      {no_proc, {"no /proc, 500 reads", kIconflip, {"in.xbm", "log.txt"}, high_reading, 1,
+                 {{"log.txt", "earlier\n"}}}},
+      {no_proc, {"no /proc, out.dat, 500 appends", kBitrows, {"in.txt"}, high_appending, 0,
+                 {{"log.txt", "earlier\n" + kRows}}}},
+      {other_proc, {"tmpfs at /proc, standard output", kIconflip, {"in.xbm", "log.txt"}, kToLog, 0,
+                    {{"log.txt", "earlier\n" + kByteList}}}},
+      {other_proc, {"tmpfs at /proc, 3 appends", kIconflip, {"in.xbm", "f3"}, kToLog, 0,
+                    {{"f3", kByteList}}}},
+      {other_proc, {"tmpfs at /proc, out.dat", kBitrows, {"in.txt"}, kToLog, 0,
+                    {{"log.txt", "earlier\n" + kRows}}}},
+      {other_proc, {"tmpfs at /proc, 500 reads", kIconflip, {"in.xbm", "log.txt"}, high_reading, 1,
+                    {{"log.txt", "earlier\n"}}}},
+      // clang-format on
+  };
+  std::string skipped;
+  for (const auto& [setup, c] : cases) {
+    SCOPED_TRACE(c.name);
+    if (!kRunPrefix.empty() && c.options.limit) {
+      skipped += std::string(c.name) + ": an emulator's own descriptors would be limited too\n";
+      continue;
+    }
+    if (!setup.empty() && no_namespace) {
+      skipped += std::string(c.name) + ": " + *no_namespace + "\n";
+      continue;
+    }
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    fs::create_hard_link(dir / "log.txt", dir / "out.dat");
+    const Ran result = setup.empty() ? run(dir, c.program, c.args, c.options)
+                                     : run_in_namespace(dir, setup, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    expect_files(dir, c);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A name that is no descriptor's is read from its start, even when it is
 // standard input's file, whose position stays where it was.
 TEST_F(EndToEnd, AnInputByAnOrdinaryNameIsReadFromItsStart) {
-  if (!tells_descriptor_links()) {
-    GTEST_SKIP() << "without openat2, any name of a given descriptor's file is taken for it";
-  }
   write_case_files(dir_);
-  for (const Tool& tool : both_tools("in.xbm", "in.txt", "out.txt")) {
-    SCOPED_TRACE(tool.program);
-    const int shared = open((dir_ / tool.args[0]).c_str(), O_RDONLY);
+  for (const auto& [tool, file] :
+       {std::pair{Tool{kIconflip, {"in.xbm", "out.txt"}, "out.txt"}, "in.xbm"},
+        std::pair{Tool{kIconflip, {"/proc/self/cwd/in.xbm", "out.txt"}, "out.txt"}, "in.xbm"},
+        std::pair{
+            Tool{kIconflip, {"/proc/self/root" + (dir_ / "in.xbm").string(), "out.txt"}, "out.txt"},
+            "in.xbm"},
+        std::pair{Tool{kBitrows, {"in.txt"}, "out.dat"}, "in.txt"},
+        std::pair{Tool{kBitrows, {"/proc/self/cwd/in.txt"}, "out.dat"}, "in.txt"}}) {
+    SCOPED_TRACE(tool.args[0]);
+    const int shared = open((dir_ / file).c_str(), O_RDONLY);
     ASSERT_GE(shared, 0);
     ASSERT_EQ(lseek(shared, 2, SEEK_SET), 2);
     const Ran result = run(dir_, tool.program, tool.args, {.stdin_shared = shared});

@@ -23,10 +23,12 @@ struct Limit {
   unsigned long long value;
 };
 
-// A file that one of the program's descriptors appends to, as `N>> file`.
+// A file that one of the program's descriptors appends to, as `N>> file`,
+// or with read_only reads, as `N< file`.
 struct Redirect {
   int descriptor;
   std::string file;  // in the run's directory
+  bool read_only = false;
 };
 
 // What a run may change from the default one: standard input from the

@@ -113,7 +113,8 @@ void move_descriptor(int from, int to) {
   if (options.stderr_closed) close(STDERR_FILENO);
   if (pipe_end >= 0) move_descriptor(pipe_end, *options.pipe_without_reader_at);
   if (options.append) {
-    const int file = open(options.append->file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    const int flags = options.append->read_only ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
+    const int file = open(options.append->file.c_str(), flags, 0666);
     if (file < 0) _exit(127);
     move_descriptor(file, options.append->descriptor);
   }
