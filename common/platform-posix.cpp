@@ -96,8 +96,9 @@ template <typename Visit>
 void each_open_descriptor(Visit visit) {
 #ifdef SYS_getdents64
   const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing >= 0 && !on_procfs(listing)) close(listing);
-  if (listing >= 0 && on_procfs(listing)) {
+  const bool listed = listing >= 0 && on_procfs(listing);
+  if (listing >= 0 && !listed) close(listing);
+  if (listed) {
     // Each entry: an 8-byte inode, an 8-byte offset, a 2-byte length, a
     // type byte, then the name and its NUL.
     constexpr std::size_t kLengthAt = 16;
@@ -197,7 +198,9 @@ std::optional<FoundFile> find_file(const char* path) {
       found = openat(in, last, O_PATH | O_CLOEXEC);
       by_descriptor = true;
     }
+    const int error = errno;
     if (in >= 0) close(in);
+    errno = error;
     if (!by_descriptor) found = open(path, O_PATH | O_CLOEXEC);
   }
   if (found < 0) return FoundFile{failure_of(errno, path), {}, false};
