@@ -70,9 +70,10 @@ struct FoundFile {
   };
   Kind kind;
   FileId id;  // for a file only
-  // The name may lead there through one of the system's links to an open
-  // descriptor (/dev/stdin, /proc/self/fd/3, whatever the spelling): it
-  // does not where the system resolves it without /proc's own links.
+  // The name leads there through one of the system's links to an open
+  // descriptor (/dev/stdin, /proc/self/fd/3, whatever the spelling), its
+  // last component such a link or a link to one; never through a
+  // process's directories (/proc/self/cwd, /proc/self/root).
   bool by_descriptor;
 };
 // Empty where names are not looked up before they are opened: on Windows,
