@@ -4,13 +4,14 @@
 #include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  if (!set_up_process()) return 1;
+  const std::optional<FilledStreams> filled = set_up_process();
+  if (!filled) return 1;
   const Arguments given = arguments(argc, argv);
   const std::span<char*> args = given.names;
   if (args.empty()) fail("usage: bitrows HEX-LIST-FILE\n");
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.
-  const RunFiles files = open_run_files(args[0], "out.dat");
+  const RunFiles files = open_run_files(args[0], "out.dat", *filled);
   if (!files.opened()) fail("No way!", files.input_id);
 
   Input hex_list(files.input);

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 bool may_be_input(const std::optional<FileId>& output, const std::optional<FileId>& input) {
-  if (!input || !input->regular) return false;
-  return !output || *output == *input;
+  if (!input || (input->kind != FileId::Kind::regular && input->kind != FileId::Kind::any)) {
+    return false;
+  }
+  return !output || (output->kind == FileId::Kind::regular && may_be_same_file(*output, *input));
 }
 
 void fail(std::string_view message, const std::optional<FileId>& input) {

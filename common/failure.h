@@ -13,6 +13,6 @@
 
 // Whether output, the file of an open descriptor (empty when that cannot
 // be told), may be input's own file, which a message must not go into:
-// only a regular file keeps what is written to it, and one whose identity
-// cannot be read may be the input.
+// output is a regular file, or one that cannot be identified, and input a
+// regular file that may be the same, or one that could not be identified.
 bool may_be_input(const std::optional<FileId>& output, const std::optional<FileId>& input);

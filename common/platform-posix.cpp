@@ -4,105 +4,154 @@
 #define _FILE_OFFSET_BITS 64  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 
 #include "platform.h"
 
 namespace {
 
-// A terminal or a socket: what is written to it is never read back.
-bool is_stream(const struct stat& file) { return S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode); }
-
 FileId id_of(const struct stat& file) {
-  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
-          S_ISREG(file.st_mode)};
+  const FileId::Kind kind = S_ISREG(file.st_mode) ? FileId::Kind::regular
+                            : S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode) ? FileId::Kind::stream
+                                                                              : FileId::Kind::other;
+  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino), kind};
+}
+
+// Why path, which the last call failed on, leads to no file: nothing is
+// there, or something may be that cannot be reached. A name too long in
+// one component (or a link's) names no file; a whole name of PATH_MAX
+// bytes or more may name one that the system cannot take at once.
+FoundFile::Kind failure_of(int error, const char* path) {
+  const bool too_long = error == ENAMETOOLONG && std::string_view(path).size() < PATH_MAX;
+  const bool none = error == ENOENT || error == ENOTDIR || error == ELOOP || too_long;
+  return none ? FoundFile::Kind::none : FoundFile::Kind::unknown;
 }
 
 // The decimal number that name is, as the system writes descriptor
 // numbers: no sign, no leading zero, and fitting an int.
 std::optional<int> descriptor_number(std::string_view name) {
-  if (name.empty() || name.size() > 9 || (name[0] == '0' && name.size() > 1)) return std::nullopt;
+  if (name.empty() || (name[0] == '0' && name.size() > 1)) return std::nullopt;
   int number = 0;
   for (const char digit : name) {
-    if (digit < '0' || digit > '9') return std::nullopt;
+    if (digit < '0' || digit > '9' || number > (INT_MAX - (digit - '0')) / 10) return std::nullopt;
     number = number * 10 + (digit - '0');
   }
   return number;
 }
 
-// The names that the shell and awk take for open descriptors, as written;
-// on a system without /proc the only ones.
-std::optional<int> literal_descriptor(std::string_view path) {
-  constexpr std::string_view kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
-  for (int descriptor = 0; descriptor < 3; ++descriptor) {
-    if (path == kStandard[descriptor]) return descriptor;
-  }
-  constexpr std::string_view kNumbered = "/dev/fd/";
-  if (!path.starts_with(kNumbered)) return std::nullopt;
-  path.remove_prefix(kNumbered.size());
-  return descriptor_number(path);
+// Opens path as a path only (flags adds to O_PATH), resolved without the
+// system's links to open descriptors and to a process's directories
+// (/proc/PID/fd/N, /proc/PID/cwd, ...); -1 when that fails, with errno
+// ENOSYS where the system cannot (Linux before 5.6, qemu-user).
+int open_path_without_magic_links([[maybe_unused]] const char* path, [[maybe_unused]] int flags) {
+#ifdef SYS_openat2
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(O_PATH | O_CLOEXEC | flags);
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
 }
 
-// Whether dir is a directory of the process's own descriptors, whose
-// entries are the descriptors themselves: /dev/fd, /proc/self/fd (also as
-// /proc/PID/fd) or /proc/thread-self/fd, by whatever name.
-bool is_descriptor_directory(const char* dir) {
-  struct stat found {};
-  if (stat(dir, &found) != 0 || !S_ISDIR(found.st_mode)) return false;
-  for (const char* descriptors : {"/dev/fd", "/proc/self/fd", "/proc/thread-self/fd"}) {
-    struct stat known {};
-    if (stat(descriptors, &known) == 0 && known.st_dev == found.st_dev &&
-        known.st_ino == found.st_ino) {
-      return true;
+// Whether descriptor is open on the proc file system, whose fd
+// directories hold the system's own links to open descriptors.
+bool on_procfs([[maybe_unused]] int descriptor) {
+#ifdef __linux__
+  struct statfs system {};
+  return fstatfs(descriptor, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+#else
+  return false;
+#endif
+}
+
+// Descriptors are looked for at least this far where the system cannot
+// list them: a parent may leave one open above a limit lowered after.
+constexpr rlim_t kDescriptorsAtLeast = 65536;
+
+// Calls visit with each descriptor the process holds, until it returns
+// true: those that the proc file system lists, or, where that listing
+// cannot be had (no /proc, another file system there, too many
+// descriptors open already), each open one below the limit on
+// descriptors or kDescriptorsAtLeast, whichever is higher.
+template <typename Visit>
+void each_open_descriptor(Visit visit) {
+#ifdef SYS_getdents64
+  const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool listed = listing >= 0 && on_procfs(listing);
+  if (listing >= 0 && !listed) close(listing);
+  if (listed) {
+    // Each entry: an 8-byte inode, an 8-byte offset, a 2-byte length, a
+    // type byte, then the name and its NUL.
+    constexpr std::size_t kLengthAt = 16;
+    constexpr std::size_t kNameAt = 19;
+    std::array<char, 1024> entries;
+    bool done = false;
+    for (long size;
+         !done && (size = syscall(SYS_getdents64, listing, entries.data(), entries.size())) > 0;) {
+      for (std::size_t at = 0; !done && at + kNameAt < static_cast<std::size_t>(size);) {
+        std::uint16_t length = 0;
+        std::memcpy(&length, entries.data() + at + kLengthAt, sizeof length);
+        const std::optional<int> number = descriptor_number(entries.data() + at + kNameAt);
+        done = number && *number != listing && visit(*number);
+        at += std::max<std::size_t>(length, kNameAt + 1);
+      }
     }
+    close(listing);
+    return;
   }
+#endif
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = 0;
+  const rlim_t bound = std::max(limit.rlim_cur, kDescriptorsAtLeast);
+  const int most = static_cast<int>(std::min<rlim_t>(bound, INT_MAX));
+  for (int number = 0; number < most; ++number) {
+    if (fcntl(number, F_GETFD) >= 0 && visit(number)) return;
+  }
+}
+
+// Fills descriptor, the lowest that is closed, with the null device, if
+// /dev/null is one: a character device, not a file that would take what
+// is written.
+bool fill_with_null_device(int descriptor) {
+  const int opened = open("/dev/null", O_RDWR);
+  if (opened < 0) return false;
+  struct stat device {};
+  if (opened == descriptor && fstat(opened, &device) == 0 && S_ISCHR(device.st_mode)) return true;
+  close(opened);
   return false;
 }
 
-// A name of at most PATH_MAX bytes, split into its directory and its last
-// component.
-struct PathName {
-  std::array<char, PATH_MAX> path;
-  std::array<char, PATH_MAX> dir;
-  std::string_view last;
-
-  // False when the name is too long for the system to take, as for
-  // set_beside().
-  bool set(std::string_view to) {
-    if (to.size() >= path.size()) return false;
-    std::copy(to.begin(), to.end(), path.begin());
-    path[to.size()] = 0;
-    // The directory of "a" is ".", of "/a" "/", of "d/a" "d". No substr(),
-    // whose range check would bring in the C++ runtime's exceptions.
-    const std::size_t slash = to.rfind('/');
-    const std::string_view directory =
-        slash == std::string_view::npos
-            ? "."
-            : std::string_view(path.data(), std::max<std::size_t>(slash, 1));
-    std::copy(directory.begin(), directory.end(), dir.begin());
-    dir[directory.size()] = 0;
-    last = std::string_view(path.data(), to.size());
-    if (slash != std::string_view::npos) last.remove_prefix(slash + 1);
-    return true;
-  }
-  // The name that a relative link in this name's directory leads to.
-  bool set_beside(std::string_view link) {
-    std::array<char, PATH_MAX> joined;
-    const std::string_view directory(dir.data());
-    if (directory.size() + 1 + link.size() >= joined.size()) return false;
-    char* end = std::copy(directory.begin(), directory.end(), joined.data());
-    *end++ = '/';
-    end = std::copy(link.begin(), link.end(), end);
-    return set({joined.data(), static_cast<std::size_t>(end - joined.data())});
-  }
-};
+// Fills descriptor, the lowest that is closed, with an end of a new pipe
+// whose other end is closed: standard input reads its end at once, and
+// standard output or error write into a pipe that nobody reads.
+bool fill_with_pipe(int descriptor) {
+  int ends[2] = {-1, -1};
+  if (pipe(ends) != 0) return false;
+  if (descriptor == 0) return ends[0] == 0 && close(ends[1]) == 0;
+  close(ends[0]);
+  const bool moved = fcntl(ends[1], F_DUPFD, descriptor) == descriptor;
+  close(ends[1]);
+  return moved;
+}
 
 }  // namespace
 
@@ -110,76 +159,115 @@ Arguments arguments(int argc, char* argv[]) {
   return {{argv + (argc > 0 ? 1 : 0), argv + argc}, nullptr};
 }
 
-FoundFile find_file(const char* path) {
-  struct stat file {};
-  if (stat(path, &file) == 0) {
-    if (is_stream(file)) return {FoundFile::Kind::stream, {}};
-    return {FoundFile::Kind::file, id_of(file)};
-  }
-  const bool none = errno == ENOENT || errno == ENOTDIR;
-  return {none ? FoundFile::Kind::none : FoundFile::Kind::unknown, {}};
-}
-
 std::optional<FileId> file_id(int descriptor) {
   struct stat file {};
   if (fstat(descriptor, &file) != 0) return std::nullopt;
-  if (is_stream(file)) return FileId{kStreamVolume, static_cast<std::uint64_t>(descriptor), false};
   return id_of(file);
 }
 
-// Every directory on the way is left to the system; only the last
-// component is followed here, link by link, up to an entry of a descriptor
-// directory, which is the descriptor itself and is not followed. So
-// /dev//stdout, /dev/./stdout, /proc/self/fd//1, /proc/thread-self/fd/1 and
-// a link to /dev/stdout all stand for descriptor 1, while /dev/stdout/ (a
-// trailing slash asks for a directory) stands for none.
-DescriptorName descriptor_named(const char* path) {
-  constexpr DescriptorName kNoDescriptor{DescriptorName::Kind::none, -1};
-  constexpr DescriptorName kCannotTell{DescriptorName::Kind::unknown, -1};
-  if (const std::optional<int> literal = literal_descriptor(path)) {
-    return {DescriptorName::Kind::descriptor, *literal};
+// Opened as a path only, which any name of an existing file allows, the
+// name is resolved as the system resolves it (every link counted) and no
+// FIFO is waited for. Resolved first without the system's magic links,
+// which only /proc holds; a name that needs one is a descriptor's where
+// its directory part resolves without one: its last component, opened in
+// that directory, is then a descriptor's own link (/dev/fd/3,
+// /proc/self/fd/3) or a link that leads to one. Where the system cannot
+// tell, only a descriptor number in a directory of the proc file system
+// is a descriptor's link.
+std::optional<FoundFile> find_file(const char* path) {
+  int found = open_path_without_magic_links(path, 0);
+  bool by_descriptor = false;
+  if (found < 0) {
+    const bool told = errno != ENOSYS;
+    const std::string_view name(path);
+    const std::size_t slash = name.rfind('/');
+    const char* last = slash == std::string_view::npos ? path : path + slash + 1;
+    // The directory part, with its own NUL: "." for none, "/" for the root.
+    std::array<char, PATH_MAX> directory{'.', '\0'};
+    if (slash != std::string_view::npos && slash < directory.size()) {
+      const std::size_t size = std::max<std::size_t>(slash, 1);
+      std::memcpy(directory.data(), path, size);
+      directory[size] = '\0';
+    }
+    const bool named = *last != '\0' && (slash == std::string_view::npos || slash < PATH_MAX) &&
+                       (told || descriptor_number(last));
+    const int in = !named ? -1
+                   : told ? open_path_without_magic_links(directory.data(), O_DIRECTORY)
+                          : open(directory.data(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (in >= 0 && (told || on_procfs(in))) {
+      found = openat(in, last, O_PATH | O_CLOEXEC);
+      by_descriptor = true;
+    }
+    const int error = errno;
+    if (in >= 0) close(in);
+    errno = error;
+    if (!by_descriptor) found = open(path, O_PATH | O_CLOEXEC);
   }
-  constexpr int kMostLinks = 40;  // as Linux follows before it says ELOOP
-  PathName name;
-  if (!name.set(path)) return kNoDescriptor;
-  for (int links = 0; links <= kMostLinks; ++links) {
-    if (const std::optional<int> number = descriptor_number(name.last)) {
-      if (is_descriptor_directory(name.dir.data())) {
-        return {DescriptorName::Kind::descriptor, *number};
-      }
-    }
-    struct stat file {};
-    if (lstat(name.path.data(), &file) != 0 || !S_ISLNK(file.st_mode)) {
-      return kNoDescriptor;
-    }
-    std::array<char, PATH_MAX> target;
-    const ssize_t size = readlink(name.path.data(), target.data(), target.size());
-    if (size < 0) return kNoDescriptor;
-    // A target that fills the buffer may have been cut.
-    if (static_cast<std::size_t>(size) == target.size()) return kCannotTell;
-    const std::string_view link(target.data(), static_cast<std::size_t>(size));
-    if (!(link.starts_with('/') ? name.set(link) : name.set_beside(link))) {
-      return kCannotTell;
-    }
-  }
-  return kNoDescriptor;  // the system refuses so many links too
+  if (found < 0) return FoundFile{failure_of(errno, path), {}, false};
+  struct stat file {};
+  const bool identified = fstat(found, &file) == 0;
+  close(found);
+  if (!identified) return FoundFile{FoundFile::Kind::unknown, {}, false};
+  return FoundFile{FoundFile::Kind::file, id_of(file), by_descriptor};
 }
 
-int duplicate_descriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
+// The names that the shell and awk take for open descriptors, as written;
+// on a system without /proc the only ones.
+std::optional<int> descriptor_named(const char* path) {
+  const std::string_view name(path);
+  constexpr std::string_view kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+  for (int descriptor = 0; descriptor < 3; ++descriptor) {
+    if (name == kStandard[descriptor]) return descriptor;
+  }
+  constexpr std::string_view kNumbered = "/dev/fd/";
+  if (!name.starts_with(kNumbered)) return std::nullopt;
+  // No substr(), whose range check would bring in the C++ runtime's
+  // exceptions.
+  std::string_view number = name;
+  number.remove_prefix(kNumbered.size());
+  return descriptor_number(number);
+}
+
+std::optional<GivenDescriptor> given_descriptor(int number, std::span<const int> own) {
+  if (std::find(own.begin(), own.end(), number) != own.end()) return std::nullopt;
+  const int flags = fcntl(number, F_GETFL);
+  if (flags < 0) return std::nullopt;
+  const int access = (flags & O_PATH) != 0 ? -1 : flags & O_ACCMODE;
+  return GivenDescriptor{number, access == O_RDONLY || access == O_RDWR,
+                         access == O_WRONLY || access == O_RDWR};
+}
+
+std::optional<GivenDescriptor> given_descriptor_of(const FileId& id, bool readable,
+                                                   std::span<const int> own) {
+  std::optional<GivenDescriptor> usable;
+  std::optional<GivenDescriptor> other;
+  each_open_descriptor([&](int number) {
+    if (std::find(own.begin(), own.end(), number) != own.end()) return false;
+    const std::optional<FileId> file = file_id(number);
+    if (!file || !same_object(*file, id)) return false;
+    const std::optional<GivenDescriptor> given = given_descriptor(number, own);
+    if (given && (readable ? given->readable : given->writable)) usable = given;
+    if (given && !other) other = given;
+    return usable.has_value();
+  });
+  return usable ? usable : other;
+}
 
 void move_back(int descriptor, std::size_t count) {
   if (count > 0) lseek(descriptor, -static_cast<off_t>(count), SEEK_CUR);
 }
 
-int open_input(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
-
-int open_output(const char* path) { return open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666); }
-
-bool empty_if_regular(int descriptor) {
-  struct stat file {};
-  if (fstat(descriptor, &file) != 0) return false;
-  return !S_ISREG(file.st_mode) || ftruncate(descriptor, 0) == 0;
+Opened open_input(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  return {descriptor, descriptor < 0 ? failure_of(errno, path) : FoundFile::Kind::file};
 }
+
+Opened open_output(const char* path) {
+  const int descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  return {descriptor, descriptor < 0 ? failure_of(errno, path) : FoundFile::Kind::file};
+}
+
+bool empty_file(int descriptor) { return ftruncate(descriptor, 0) == 0; }
 
 bool close_descriptor(int descriptor) { return close(descriptor) == 0; }
 
@@ -200,11 +288,16 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
-bool set_up_process() {
+std::optional<FilledStreams> set_up_process() {
+  FilledStreams filled{-1, -1, -1};
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor: this one.
-    if (open("/dev/null", O_RDWR) != descriptor) return false;
+    if (!fill_with_null_device(descriptor) && !fill_with_pipe(descriptor)) return std::nullopt;
+    filled[static_cast<std::size_t>(descriptor)] = descriptor;
   }
-  return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    return std::nullopt;
+  }
+  return filled;
 }

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <wchar.h>
 #include <windows.h>
 // After windows.h, which it needs.
@@ -8,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,28 +17,47 @@
 
 namespace {
 
-// A disk file is known by its volume and its index there.
+// A disk file is known by its volume and its index there. A handle that
+// the parent opened may answer only FileIdInfo, whose volume it may leave
+// unknown (0); that index is the same as the other's.
 std::optional<FileId> disk_file_id(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(handle) != FILE_TYPE_DISK || GetFileInformationByHandle(handle, &info) == 0) {
-    return std::nullopt;
+  if (GetFileInformationByHandle(handle, &info) != 0) {
+    const bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return FileId{info.dwVolumeSerialNumber,
+                  static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+                  directory ? FileId::Kind::other : FileId::Kind::regular};
   }
-  return FileId{info.dwVolumeSerialNumber,
-                static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow, true};
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) == 0) return std::nullopt;
+  std::uint64_t index = 0;
+  std::memcpy(&index, id.FileId.Identifier, sizeof index);
+  return FileId{id.VolumeSerialNumber, index, FileId::Kind::regular, id.VolumeSerialNumber != 0};
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Opens a name with the wide API and hands the handle to the C runtime.
-int open_descriptor(const char* path, DWORD access, DWORD creation, int mode) {
+// Opens a name with the wide API, the only opening of it, and hands the
+// handle to the C runtime.
+Opened open_descriptor(const char* path, DWORD access, DWORD creation, int mode) {
   const std::wstring name = wide_of(path);
-  if (names_pipe(name) != PipeName::no) creation = OPEN_EXISTING;
   const HANDLE handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, creation,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return -1;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A directory, which is never opened so, holds no file to read or
+    // write.
+    const DWORD attributes =
+        error == ERROR_ACCESS_DENIED ? GetFileAttributesW(name.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool none =
+        error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    return {-1, none ? FoundFile::Kind::none : FoundFile::Kind::unknown};
+  }
   const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), mode);
   if (descriptor < 0) CloseHandle(handle);
-  return descriptor;
+  return {descriptor, descriptor < 0 ? FoundFile::Kind::unknown : FoundFile::Kind::file};
 }
 
 }  // namespace
@@ -69,67 +88,61 @@ Arguments arguments(int, char*[]) {
   return {{pointers, converted.size()}, std::move(storage)};
 }
 
-FoundFile find_file(const char* path) {
-  const std::wstring name = wide_of(path);
-  // Looking a pipe up would take its connection.
-  switch (names_pipe(name)) {
-    case PipeName::yes:
-      return {FoundFile::Kind::stream, {}};
-    case PipeName::maybe:
-      return {FoundFile::Kind::unknown, {}};
-    case PipeName::no:
-      break;
-  }
-  // Opened for no access at all, which any existing file allows; backup
-  // semantics let a directory be opened too.
-  const HANDLE handle = CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    const bool none = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-                      error == ERROR_INVALID_NAME;
-    return {none ? FoundFile::Kind::none : FoundFile::Kind::unknown, {}};
-  }
-  const std::optional<FileId> id = disk_file_id(handle);
-  CloseHandle(handle);
-  // A device (NUL, the console) is never emptied, and loses nothing.
-  if (!id) return {FoundFile::Kind::stream, {}};
-  return {FoundFile::Kind::file, *id};
-}
-
 std::optional<FileId> file_id(int descriptor) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   // Anything but a disk file (the console, a pipe, NUL) has no index and
   // is never emptied, so each open one counts as a file of its own.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return FileId{kStreamVolume,
-                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)), false};
+    return FileId{0, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle)),
+                  FileId::Kind::stream};
   }
   return disk_file_id(handle);
 }
 
-DescriptorName descriptor_named(const char*) { return {DescriptorName::Kind::none, -1}; }
+// A name is looked up only by opening it: looking a pipe up would take
+// its server's one connection.
+std::optional<FoundFile> find_file(const char*) { return std::nullopt; }
 
-int duplicate_descriptor(int descriptor) { return _dup(descriptor); }
+// Windows has no names for descriptors.
+std::optional<int> descriptor_named(const char*) { return std::nullopt; }
+
+// Only the standard streams are given: standard input to read, standard
+// output and error to write.
+std::optional<GivenDescriptor> given_descriptor(int number, std::span<const int> own) {
+  if (number < 0 || number > 2 || std::find(own.begin(), own.end(), number) != own.end() ||
+      reinterpret_cast<HANDLE>(_get_osfhandle(number)) == INVALID_HANDLE_VALUE) {
+    return std::nullopt;
+  }
+  return GivenDescriptor{number, number == 0, number != 0};
+}
+
+std::optional<GivenDescriptor> given_descriptor_of(const FileId& id, bool readable,
+                                                   std::span<const int> own) {
+  std::optional<GivenDescriptor> other;
+  for (int number = 0; number <= 2; ++number) {
+    const std::optional<GivenDescriptor> given = given_descriptor(number, own);
+    const std::optional<FileId> file = given ? file_id(number) : std::nullopt;
+    if (!file || !same_object(*file, id)) continue;
+    if (readable ? given->readable : given->writable) return given;
+    if (!other) other = given;
+  }
+  return other;
+}
 
 void move_back(int descriptor, std::size_t count) {
   if (count > 0) _lseeki64(descriptor, -static_cast<long long>(count), SEEK_CUR);
 }
 
-int open_input(const char* path) {
+Opened open_input(const char* path) {
   return open_descriptor(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY);
 }
 
-int open_output(const char* path) {
+Opened open_output(const char* path) {
   return open_descriptor(path, GENERIC_WRITE, OPEN_ALWAYS, _O_TEXT);
 }
 
-bool empty_if_regular(int descriptor) {
-  struct _stat64 file {};
-  if (_fstat64(descriptor, &file) != 0) return false;
-  return (file.st_mode & _S_IFMT) != _S_IFREG || _chsize_s(descriptor, 0) == 0;
-}
+bool empty_file(int descriptor) { return _chsize_s(descriptor, 0) == 0; }
 
 bool close_descriptor(int descriptor) { return _close(descriptor) == 0; }
 
@@ -157,4 +170,4 @@ bool write_all(int descriptor, std::string_view bytes) {
 
 // Windows has neither SIGXFSZ nor SIGPIPE: such writes fail already. A
 // standard handle that is missing is no descriptor a file can take.
-bool set_up_process() { return true; }
+std::optional<FilledStreams> set_up_process() { return FilledStreams{-1, -1, -1}; }

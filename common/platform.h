@@ -7,6 +7,7 @@
 // also carries the lone surrogates that Windows names may hold).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,61 +26,98 @@ struct Arguments {
 };
 Arguments arguments(int argc, char* argv[]);
 
-// The identity of a file, whichever name or link leads to it.
+// The identity of an open file, whichever name or link leads to it.
 struct FileId {
+  enum class Kind : unsigned char {
+    regular,  // a regular file on a disk, whose bytes stay where they are written
+    other,    // a FIFO, a pipe, a directory or a disk device
+    stream,   // a terminal, a socket, a console, the null device: never read back
+    any,      // one that could not be identified, which may be any file
+  };
   std::uint64_t volume;
   std::uint64_t index;
-  bool regular;  // a regular file on a disk, whose bytes stay where they are written
+  Kind kind;
+  // Windows cannot always tell the volume of a handle that the parent
+  // opened; such a file is known by its index alone.
+  bool volume_known = true;
   bool operator==(const FileId&) const = default;
 };
+inline constexpr FileId kAnyFile{0, 0, FileId::Kind::any, false};
 
-// What a name leads to, found without opening it.
+// Whether a and b are one object on one volume, as far as both are known.
+inline bool same_object(const FileId& a, const FileId& b) {
+  return a.kind != FileId::Kind::any && b.kind != FileId::Kind::any && a.index == b.index &&
+         (a.volume == b.volume || !a.volume_known || !b.volume_known);
+}
+// Whether what is written to a may be read back from b, or the other way:
+// never for a stream, always for a file that could not be identified.
+inline bool may_be_same_file(const FileId& a, const FileId& b) {
+  if (a.kind == FileId::Kind::stream || b.kind == FileId::Kind::stream) return false;
+  return a.kind == FileId::Kind::any || b.kind == FileId::Kind::any || same_object(a, b);
+}
+
+// The file that an open descriptor reads or writes; empty when it cannot
+// be told.
+std::optional<FileId> file_id(int descriptor);
+
+// What a name leads to, found as the system resolves it, without opening
+// the file for reading or writing and without waiting for it.
 struct FoundFile {
   enum class Kind {
     file,     // a file, known by id
-    none,     // no such file or directory
-    unknown,  // there may be a file, but it cannot be looked up
-    stream,   // a terminal, socket or pipe that is never a file of the run
+    none,     // nothing: no such file, or a chain of links that ends nowhere
+    unknown,  // there may be a file, but it cannot be reached (permissions)
   };
   Kind kind;
   FileId id;  // for a file only
+  // The name leads there through one of the system's links to an open
+  // descriptor (/dev/stdin, /proc/self/fd/3, whatever the spelling), its
+  // last component such a link or a link to one; never through a
+  // process's directories (/proc/self/cwd, /proc/self/root).
+  bool by_descriptor;
 };
-FoundFile find_file(const char* path);
-// The file that an open descriptor reads or writes; empty when it cannot
-// be told. A terminal, a socket, or a Windows pipe or console counts as a
-// file of its own for each descriptor: what is written to it is never
-// read back from it.
-std::optional<FileId> file_id(int descriptor);
-// The volume of such a file of its own.
-inline constexpr std::uint64_t kStreamVolume = UINT64_MAX;
+// Empty where names are not looked up before they are opened: on Windows,
+// where looking a pipe up would take its one connection.
+std::optional<FoundFile> find_file(const char* path);
 
-// Whether a name stands for one of the process's open descriptors, such
-// as /dev/stdout, /dev/fd/3, or a link to either, where the platform has
-// such names: found as the system resolves the name, whatever its
-// spelling. unknown when the name cannot be resolved far enough to tell.
-struct DescriptorName {
-  enum class Kind { none, descriptor, unknown };
-  Kind kind;
-  int descriptor;  // for a descriptor only
+// The descriptor that a name stands for as it is written, where it needs
+// no file system to tell (/dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N); empty for any other name.
+std::optional<int> descriptor_named(const char* path);
+
+// One of the descriptors the process was given at its start: its
+// standard streams, and any other that its parent left open.
+struct GivenDescriptor {
+  int descriptor;
+  bool readable;
+  bool writable;
 };
-DescriptorName descriptor_named(const char* path);
-// A second descriptor for the open file of descriptor, which shares its
-// mode and position; -1 when descriptor is not open.
-int duplicate_descriptor(int descriptor);
+// Descriptor number, if the process was given it; own lists the run's
+// own descriptors, which are not.
+std::optional<GivenDescriptor> given_descriptor(int number, std::span<const int> own);
+// A given descriptor whose file is id, other than those in own: one that
+// can be read (readable) or written (!readable) where there is such, any
+// other otherwise.
+std::optional<GivenDescriptor> given_descriptor_of(const FileId& id, bool readable,
+                                                   std::span<const int> own);
 // Moves the shared position of a seekable descriptor count bytes back,
 // so that whoever reads it next starts there; nothing for a pipe or a
 // terminal.
 void move_back(int descriptor, std::size_t count);
 
+// An open descriptor, or -1 and why there is none.
+struct Opened {
+  int descriptor;
+  FoundFile::Kind failure;  // none or unknown, when not opened
+};
 // Opens path for reading, every byte as it is (no line-end or end-of-file
-// translation); -1 when it cannot be opened.
-int open_input(const char* path);
+// translation).
+Opened open_input(const char* path);
 // Opens path for writing in text mode, creating it (read and write for
-// everyone, less the umask) but not emptying it; -1 when it cannot.
-int open_output(const char* path);
-// Empties the file if it is a regular one; a device or a pipe is left as
-// it is. False when a regular file cannot be emptied.
-bool empty_if_regular(int descriptor);
+// everyone, less the umask) but not emptying it.
+Opened open_output(const char* path);
+// Empties a regular file; false when it cannot.
+bool empty_file(int descriptor);
 // False when the close reports that written data was lost.
 bool close_descriptor(int descriptor);
 
@@ -92,8 +130,12 @@ bool write_all(int descriptor, std::string_view bytes);
 inline constexpr int kStandardOutput = 1;
 
 // Readies the process for a run, its first step: descriptors 0, 1 and 2
-// are open (on the null device, where they were closed), so that no file
-// of the run becomes standard output; and a write past the file-size
-// limit, or into a pipe that nobody reads any more, fails like any other
-// write instead of ending the process by a signal. False when it cannot.
-bool set_up_process();
+// are open (on the null device where they were closed, or on an empty
+// pipe where there is none), so that no file of the run becomes standard
+// output; and a write past the file-size limit, or into a pipe that
+// nobody reads any more, fails like any other write instead of ending the
+// process by a signal. Says which of 0, 1 and 2 it filled, each in its
+// place and -1 for one that was open: those are the run's own, never
+// descriptors the process was given. Empty when it cannot.
+using FilledStreams = std::array<int, 3>;
+std::optional<FilledStreams> set_up_process();

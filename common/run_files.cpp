@@ -1,90 +1,162 @@
 #include "run_files.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
-// What a name leads to, before anything is opened: one of the process's
-// descriptors, or a file found by its name.
-struct NamedFile {
-  DescriptorName descriptor;
-  FoundFile found;
+// The input as it was opened: its descriptor, -1 when there is none, and
+// its file where it is known.
+struct InputFile {
+  int descriptor;
+  std::optional<FileId> id;
+  bool shared;
 };
 
-NamedFile look_up(const char* path) {
-  const DescriptorName descriptor = descriptor_named(path);
-  switch (descriptor.kind) {
-    case DescriptorName::Kind::descriptor: {
-      const std::optional<FileId> id = file_id(descriptor.descriptor);
-      if (!id) return {descriptor, {FoundFile::Kind::none, {}}};
-      if (id->volume == kStreamVolume) return {descriptor, {FoundFile::Kind::stream, {}}};
-      return {descriptor, {FoundFile::Kind::file, *id}};
-    }
-    case DescriptorName::Kind::unknown:
-      return {descriptor, {FoundFile::Kind::unknown, {}}};
-    case DescriptorName::Kind::none:
-      break;
-  }
-  return {descriptor, find_file(path)};
+// A descriptor closed at the start leads to no file; one that cannot be
+// read leaves its file known.
+InputFile read_given(const std::optional<GivenDescriptor>& given) {
+  if (!given) return {-1, std::nullopt, false};
+  const std::optional<FileId> id = file_id(given->descriptor);
+  if (!given->readable) return {-1, id, false};
+  return {given->descriptor, id, true};
 }
 
-// A descriptor's name stands for that descriptor as it is, with its mode
-// and position; any other name is opened.
-int open_named(const char* path, const NamedFile& named, int (*open_file)(const char*)) {
-  if (named.descriptor.kind == DescriptorName::Kind::descriptor) {
-    return duplicate_descriptor(named.descriptor.descriptor);
+// Whether id is the file of a descriptor that was closed at the start.
+bool filled_with(const FileId& id, const FilledStreams& filled) {
+  return std::any_of(filled.begin(), filled.end(), [&](int descriptor) {
+    const std::optional<FileId> file = descriptor < 0 ? std::nullopt : file_id(descriptor);
+    return file && same_object(*file, id);
+  });
+}
+
+// A name that leads through a descriptor's link to the file of a given
+// descriptor is that descriptor, read where it stands, and one that leads
+// to a descriptor closed at the start leads to no file; any other name is
+// opened and read from its start.
+InputFile open_input_file(const char* path, const std::optional<FoundFile>& found,
+                          const FilledStreams& filled) {
+  if (found && found->kind == FoundFile::Kind::none) return {-1, std::nullopt, false};
+  if (found && found->kind == FoundFile::Kind::unknown) return {-1, kAnyFile, false};
+  if (found && found->by_descriptor) {
+    if (const std::optional<GivenDescriptor> given = given_descriptor_of(found->id, true, filled)) {
+      return read_given(given);
+    }
+    if (filled_with(found->id, filled)) return {-1, std::nullopt, false};
   }
-  return open_file(path);
+  const Opened opened = open_input(path);
+  if (opened.descriptor >= 0) {
+    return {opened.descriptor, file_id(opened.descriptor).value_or(kAnyFile), false};
+  }
+  if (found) return {-1, found->id, false};
+  if (opened.failure == FoundFile::Kind::none) return {-1, std::nullopt, false};
+  return {-1, kAnyFile, false};
+}
+
+struct OutputFile {
+  int descriptor;  // -1 when the output is refused
+  bool shared;
+};
+constexpr OutputFile kRefused{-1, false};
+
+enum class Verdict { refuse, write_given, write_opened };
+
+// What becomes of an output whose file is id: the input's is refused; a
+// given descriptor's is written through that descriptor, or kept when it
+// cannot be written (a stream, such as the null device, keeps nothing);
+// any other file is written as opened.
+Verdict judge(const FileId& id, const std::optional<FileId>& input, std::span<const int> own,
+              int& given_output) {
+  if (input && may_be_same_file(id, *input)) return Verdict::refuse;
+  const std::optional<GivenDescriptor> given = given_descriptor_of(id, false, own);
+  if (given && given->writable) {
+    given_output = given->descriptor;
+    return Verdict::write_given;
+  }
+  return given && id.kind != FileId::Kind::stream ? Verdict::refuse : Verdict::write_opened;
+}
+
+OutputFile open_output_file(const char* path, const std::optional<FileId>& input, int input_own,
+                            const FilledStreams& filled) {
+  // The input's descriptor, the opened output's, and those filled at the
+  // start.
+  std::array<int, 5> own{input_own, -1, filled[0], filled[1], filled[2]};
+  if (const std::optional<int> number = descriptor_named(path)) {
+    const std::optional<GivenDescriptor> given = given_descriptor(*number, own);
+    const std::optional<FileId> id = given ? file_id(*number) : std::nullopt;
+    if (!id || !given->writable || (input && may_be_same_file(*id, *input))) return kRefused;
+    return {*number, true};
+  }
+  // What was opened decides. A name that cannot be opened (a given
+  // socket's, or one the run may not open again) is looked up instead.
+  int given_output = -1;
+  const int opened = open_output(path).descriptor;
+  if (opened < 0) {
+    const std::optional<FoundFile> found = find_file(path);
+    const bool given = found && found->kind == FoundFile::Kind::file &&
+                       judge(found->id, input, own, given_output) == Verdict::write_given;
+    return given ? OutputFile{given_output, true} : kRefused;
+  }
+  own[1] = opened;
+  const std::optional<FileId> id = file_id(opened);
+  const Verdict verdict = id ? judge(*id, input, own, given_output) : Verdict::refuse;
+  // A device, a FIFO, a terminal or a socket is written as it is.
+  if (verdict == Verdict::write_opened &&
+      (id->kind != FileId::Kind::regular || empty_file(opened))) {
+    return {opened, false};
+  }
+  close_descriptor(opened);
+  if (verdict == Verdict::write_given) return {given_output, true};
+  return kRefused;
+}
+
+// Whether the input, a FIFO whose opening would wait for a writer, is the
+// output too: refused before anything is opened.
+bool one_fifo(const std::optional<FoundFile>& input, const char* output_path) {
+  if (!input || input->kind != FoundFile::Kind::file || input->id.kind != FileId::Kind::other) {
+    return false;
+  }
+  const std::optional<FoundFile> output = find_file(output_path);
+  return output && output->kind == FoundFile::Kind::file && may_be_same_file(output->id, input->id);
 }
 
 }  // namespace
 
-RunFiles open_run_files(const char* input_path, const char* output_path) {
+RunFiles open_run_files(const char* input_path, const char* output_path,
+                        const FilledStreams& filled) {
   RunFiles files;
-  // The names are compared before anything is opened: an input that
-  // cannot be opened, or whose opening would wait for a writer (a FIFO),
-  // is then still never emptied as the output. An input that may be there
-  // but cannot be looked up may be the output under another name, so
-  // nothing is touched at all.
-  const NamedFile input_name = look_up(input_path);
-  const NamedFile output_name = look_up(output_path);
-  if (input_name.found.kind == FoundFile::Kind::unknown ||
-      output_name.descriptor.kind == DescriptorName::Kind::unknown) {
+  const std::optional<int> input_number = descriptor_named(input_path);
+  const std::optional<FoundFile> found = input_number ? std::nullopt : find_file(input_path);
+  if (one_fifo(found, output_path)) {
+    files.input_id = found->id;
     return files;
   }
-  if (input_name.found.kind == FoundFile::Kind::file) {
-    files.input_id = input_name.found.id;
-    if (output_name.found.kind == FoundFile::Kind::file &&
-        output_name.found.id == input_name.found.id) {
-      return files;
-    }
-  }
-
-  // The output is opened without being emptied, and compared with the
-  // input again as open files, in case a name has changed in between.
-  const int input = open_named(input_path, input_name, open_input);
-  if (input >= 0) files.input_id = file_id(input);
-  const int output = open_named(output_path, output_name, open_output);
-  const std::optional<FileId> output_id = output >= 0 ? file_id(output) : std::nullopt;
-  // Without an id, the input is another file only when it was not opened:
-  // there is no such file, or it is a pipe that the output cannot be.
-  const bool other_files =
-      output_id && (files.input_id ? *files.input_id != *output_id : input < 0);
-  const bool output_ready =
-      other_files &&
-      (output_name.descriptor.kind == DescriptorName::Kind::descriptor || empty_if_regular(output));
-  if (output_ready && input >= 0) {
-    files.input = input;
-    files.output = output;
-    files.input_shared = input_name.descriptor.kind == DescriptorName::Kind::descriptor;
+  const InputFile input = input_number ? read_given(given_descriptor(*input_number, filled))
+                                       : open_input_file(input_path, found, filled);
+  files.input_id = input.id;
+  const int input_own = input.shared ? -1 : input.descriptor;
+  // An input that could not be identified may be the output under another
+  // name: nothing is touched.
+  const OutputFile output =
+      input.id == kAnyFile ? kRefused : open_output_file(output_path, input.id, input_own, filled);
+  if (input.descriptor >= 0 && output.descriptor >= 0) {
+    files.input = input.descriptor;
+    files.output = output.descriptor;
+    files.input_shared = input.shared;
+    files.output_shared = output.shared;
     return files;
   }
-  if (input >= 0) close_descriptor(input);
-  if (output >= 0) close_descriptor(output);
+  if (input_own >= 0) close_descriptor(input_own);
+  if (output.descriptor >= 0 && !output.shared) close_descriptor(output.descriptor);
   return files;
 }
 
 bool close_run_files(const RunFiles& files, const Input& input, Output& output) {
-  if (files.input_shared && !input.failed()) move_back(files.input, input.unread());
-  close_descriptor(files.input);
+  if (!files.input_shared) {
+    close_descriptor(files.input);
+  } else if (!input.failed()) {
+    move_back(files.input, input.unread());
+  }
   const bool written = output.flush();
-  return close_descriptor(files.output) && written;
+  return (files.output_shared || close_descriptor(files.output)) && written;
 }

@@ -1,21 +1,11 @@
 #include "windows_names.h"
 
-#include <wchar.h>
-#include <windows.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 namespace {
 
 bool is_high_surrogate(std::uint32_t c) { return c >= 0xd800 && c < 0xdc00; }
 bool is_low_surrogate(std::uint32_t c) { return c >= 0xdc00 && c < 0xe000; }
-
-// Whether name begins with prefix, in either case.
-bool begins_with(std::wstring_view name, std::wstring_view prefix) {
-  return name.size() >= prefix.size() && _wcsnicmp(name.data(), prefix.data(), prefix.size()) == 0;
-}
 
 }  // namespace
 
@@ -72,29 +62,4 @@ std::wstring wide_of(std::string_view name) {
     i += length;
   }
   return wide;
-}
-
-PipeName names_pipe(const std::wstring& name) {
-  if (name.empty()) return PipeName::no;
-  std::wstring full = name;
-  if (!begins_with(name, L"\\\\?\\")) {
-    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return PipeName::maybe;
-    full.assign(size, L'\0');
-    const DWORD length = GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return PipeName::maybe;
-    full.resize(length);
-  }
-  const std::size_t host_end = full.find(L'\\', 2);
-  if (!begins_with(full, L"\\\\") || host_end == std::wstring::npos || host_end == 2) {
-    return PipeName::no;
-  }
-  const std::wstring_view after_host = std::wstring_view(full).substr(host_end + 1);
-  constexpr std::wstring_view kPipes[] = {L"pipe\\", L"GLOBALROOT\\Device\\NamedPipe\\"};
-  if (std::any_of(std::begin(kPipes), std::end(kPipes), [after_host](std::wstring_view pipes) {
-        return begins_with(after_host, pipes) && after_host.size() > pipes.size();
-      })) {
-    return PipeName::yes;
-  }
-  return begins_with(after_host, L"GLOBALROOT\\") ? PipeName::maybe : PipeName::no;
 }

@@ -14,14 +14,3 @@ std::string wtf8_of(const wchar_t* wide);
 // The UTF-16 name that a WTF-8 one stands for. A byte that begins no
 // character reads as U+FFFD, which no name from wtf8_of holds.
 std::wstring wide_of(std::string_view name);
-
-enum class PipeName { no, yes, maybe };
-
-// Whether opening the name connects to a named pipe, under every spelling
-// Windows takes: \\.\pipe\NAME, \\HOST\pipe\NAME and
-// \\?\GLOBALROOT\Device\NamedPipe\NAME, with either slash, with . and
-// .. and doubled separators, as Windows resolves them (GetFullPathNameW);
-// \\?\pipe\NAME as written, since Windows passes \\?\ names on
-// unchanged. maybe for a name that cannot be resolved, or one that reaches
-// into the device tree (GLOBALROOT) somewhere else.
-PipeName names_pipe(const std::wstring& name);

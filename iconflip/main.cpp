@@ -4,13 +4,14 @@
 #include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  if (!set_up_process()) return 1;
+  const std::optional<FilledStreams> filled = set_up_process();
+  if (!filled) return 1;
   const Arguments given = arguments(argc, argv);
   const std::span<char*> args = given.names;
   if (args.size() < 2) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
   // Both files are opened before anything is checked, so a refused image
   // still leaves an empty byte list behind.
-  const RunFiles files = open_run_files(args[0], args[1]);
+  const RunFiles files = open_run_files(args[0], args[1], *filled);
   if (!files.opened()) fail("No way!", files.input_id);
 
   Input xbm(files.input);

@@ -1,7 +1,8 @@
 // Runs iconflip and bitrows as a user would: real files in a temporary
 // directory, and the exact bytes, standard output and exit status checked.
-// These run on every platform; end_to_end_posix_test.cpp holds the ones
-// that need what only POSIX has (pipes, links, limits, users).
+// These run on every platform; end_to_end_names_test.cpp,
+// end_to_end_failures_test.cpp and end_to_end_swaps_test.cpp hold the ones
+// that need what only POSIX has (pipes, links, limits, users, namespaces).
 #include "end_to_end.h"
 
 #include <algorithm>

@@ -23,10 +23,12 @@ struct Limit {
   unsigned long long value;
 };
 
-// A file that one of the program's descriptors appends to, as `N>> file`.
+// A file that one of the program's descriptors appends to, as `N>> file`,
+// or with read_only reads, as `N< file`.
 struct Redirect {
   int descriptor;
   std::string file;  // in the run's directory
+  bool read_only = false;
 };
 
 // What a run may change from the default one: standard input from the
@@ -41,6 +43,7 @@ struct RunOptions {
   bool as_other_user = false;
   bool stdin_closed = false;
   bool stdout_closed = false;
+  bool stderr_closed = false;
   // Standard input is this open descriptor of the test's, the same open
   // file with the same position, as `{ program; cat; } < file` shares it.
   std::optional<int> stdin_shared;
@@ -57,6 +60,8 @@ struct RunOptions {
   // captured out: as `>> name`, or with stdout_read_write as `1<> name`.
   std::optional<std::string> stdout_to;
   bool stdout_read_write = false;
+  // Standard output is this open descriptor of the test's, as `>&3`.
+  std::optional<int> stdout_shared;
   // This descriptor is the write end of a pipe that nobody reads.
   std::optional<int> pipe_without_reader_at;
   std::optional<Redirect> append;

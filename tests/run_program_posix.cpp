@@ -97,6 +97,7 @@ void move_descriptor(int from, int to) {
     const int flags = options.stdout_read_write ? O_RDWR : O_WRONLY | O_APPEND | O_CREAT;
     out = open(options.stdout_to->c_str(), flags, 0666);
   }
+  if (options.stdout_shared) out = dup(*options.stdout_shared);
   if (options.stdin_from) in = open(options.stdin_from->c_str(), O_RDONLY);
   if (options.stdin_shared) in = dup(*options.stdin_shared);
   if (options.stdout_is_stdin) out = dup(in);
@@ -109,9 +110,11 @@ void move_descriptor(int from, int to) {
     move_descriptor(in, STDIN_FILENO);
   }
   if (options.stdout_closed) close(STDOUT_FILENO);
+  if (options.stderr_closed) close(STDERR_FILENO);
   if (pipe_end >= 0) move_descriptor(pipe_end, *options.pipe_without_reader_at);
   if (options.append) {
-    const int file = open(options.append->file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    const int flags = options.append->read_only ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
+    const int file = open(options.append->file.c_str(), flags, 0666);
     if (file < 0) _exit(127);
     move_descriptor(file, options.append->descriptor);
   }

@@ -58,9 +58,10 @@ std::string take_file(const fs::path& path) {
 Ran run_program(const fs::path& dir, const std::vector<std::string>& command,
                 const RunOptions& options) {
   if (options.limit || options.umask || options.as_other_user || options.stdin_closed ||
-      options.stdout_closed || options.stdin_first || options.stdin_shared ||
-      options.stdout_is_stdin || options.stdin_from || options.pipe_without_reader_at ||
-      options.append || !options.environment.empty()) {
+      options.stdout_closed || options.stderr_closed || options.stdout_shared ||
+      options.stdin_first || options.stdin_shared || options.stdout_is_stdin ||
+      options.stdin_from || options.pipe_without_reader_at || options.append ||
+      !options.environment.empty()) {
     std::abort();  // POSIX only
   }
   const std::string name = "run-" + std::to_string(std::random_device{}()) + "-";

@@ -26,6 +26,8 @@ TEST(ScanHex, ReadsWhatAHexConversionReads) {
       {"-0x10", 0xfffffff0, true, ""},
       {"0x", 0, true, ""},  // no digit after the prefix: 0
       {"0xg", 0, true, "g"},
+      {"0x-1,", 0, true, "-1,"},  // the sign after the prefix is no part of the number
+      {"0xx5,", 0, true, "x5,"},
       {"-0x,", 0, true, ","},
       {"00000000ffffffff", 0xffffffff, true, ""},  // leading zeros are not significant
       {"0x100000000", 0, false, ""},
@@ -53,6 +55,15 @@ TEST(ScanItem, TakesExactlyOneSeparatorWhateverItIs) {
   Input blank_then_comma("1 ,2");
   ASSERT_TRUE(scan_item(blank_then_comma).has_value());
   EXPECT_EQ(rest(blank_then_comma), ",2");
+
+  // A prefix without a digit is 0, and what follows it the separator.
+  Input bare_prefix("0x-1,0xx5,");
+  for (const std::uint32_t expected : {0U, 1U, 0U, 5U}) {
+    const std::optional<HexValue> item = scan_item(bare_prefix);
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->bits, expected);
+  }
+  EXPECT_EQ(rest(bare_prefix), "");
 
   Input number_at_the_end("5");
   ASSERT_EQ(scan_item(number_at_the_end)->bits, 5U);

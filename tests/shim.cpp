@@ -1,7 +1,9 @@
 // A library that the POSIX end-to-end tests preload into a program to make
 // what a user cannot arrange on purpose: a name that changes while it is
 // opened, and a close that reports lost data. Set in the environment:
-//   BITMAP_TOOLS_SWAP=NAME=TARGET  opening NAME first makes it a link to TARGET
+//   BITMAP_TOOLS_SWAP=NAME=TARGET  opening NAME first for reading or writing
+//                                  (not as a path only) makes it a link to
+//                                  TARGET
 //   BITMAP_TOOLS_FAIL_CLOSE=NAME   closing what NAME opened fails with EIO
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,7 +25,7 @@ int open_as_the_test_asks(const char* path, int flags, mode_t mode, const char* 
   if (const char* swap = std::getenv("BITMAP_TOOLS_SWAP")) {
     const std::string_view rule = swap;
     const std::size_t equals = rule.find('=');
-    if (rule.substr(0, equals) == path) {
+    if ((flags & O_PATH) == 0 && rule.substr(0, equals) == path) {
       unlink(path);
       if (symlink(swap + equals + 1, path) != 0) std::abort();
     }

@@ -37,33 +37,6 @@ TEST(WindowsNames, EveryNameComesBackAsItWas) {
   EXPECT_EQ(wide_of("\xe5\x9b"), L"\ufffd\ufffd");
 }
 
-TEST(WindowsNames, EverySpellingOfAPipeIsOne) {
-  const struct {
-    std::wstring name;
-    PipeName pipe;
-  } cases[] = {
-      {L"\\\\.\\pipe\\p", PipeName::yes},
-      {L"\\\\.\\PIPE\\p", PipeName::yes},
-      {L"\\\\.\\\\pipe\\p", PipeName::yes},
-      {L"\\\\.\\.\\pipe\\p", PipeName::yes},
-      {L"\\\\.\\a\\..\\pipe\\p", PipeName::yes},
-      {L"//./pipe/p", PipeName::yes},
-      {L"\\\\host\\pipe\\p", PipeName::yes},
-      {L"\\\\?\\pipe\\p", PipeName::yes},
-      {L"\\\\?\\GLOBALROOT\\Device\\NamedPipe\\p", PipeName::yes},
-      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\p", PipeName::maybe},
-      {L"\\\\.\\pipe\\", PipeName::no},
-      {L"pipe\\p", PipeName::no},
-      {L"C:\\pipe\\p", PipeName::no},
-      {L"\\\\host\\share\\p", PipeName::no},
-      {L"notes.txt", PipeName::no},
-      {L"", PipeName::no},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(names_pipe(c.name), c.pipe) << wtf8_of(c.name.c_str());
-  }
-}
-
 // Each call's names are its own, those of the command line after the
 // program's: a later call neither adds to them nor moves them.
 TEST(WindowsNames, ArgumentsTakenAgainAreTheSameNames) {
