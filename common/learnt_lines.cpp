@@ -34,15 +34,17 @@ struct LearntItem {
   const char* digits;
   std::uint8_t shape;
   // cppcheck-suppress unusedStructMember
-  bool prefix;  // "0x" or "0X" before the digits
+  const char* x;  // of "0x" or "0X" before the digits; nullptr for none
   // cppcheck-suppress unusedStructMember
   const char* next;  // after the separator
 };
 
 // The item at p when a template can hold it: an optional sign, an optional
-// "0x" or "0X", one or two hex digits and a separator before end that is
-// no hex digit. A lone digit without the prefix may not be followed by an
-// x, which would make a "0" the start of a prefix.
+// "0x" or "0X", one or two hex digits, or two after zeros, and a separator
+// before end that is no hex digit. A lone digit without the prefix may not
+// be followed by an x, which would make a "0" the start of a prefix. The
+// zeros are fixed bytes of the template, as the prefix is: "0x0ab" reads
+// as "0xab" does, and any other digit in their place fails the template.
 std::optional<LearntItem> learn_item(const char* p, const char* end) {
   std::uint8_t shape = 0;
   if (*p == '-') shape = kNegative;
@@ -50,19 +52,22 @@ std::optional<LearntItem> learn_item(const char* p, const char* end) {
   // "0x" without a digit after it reads as 0 and leaves the next byte as
   // the separator: no template holds that.
   const bool prefix = p[0] == '0' && (static_cast<unsigned char>(p[1]) | 0x20U) == 'x';
+  const char* const x = prefix ? p + 1 : nullptr;
   if (prefix) {
     if (hex_digit(p[2]) >= 16) return std::nullopt;
     p += 2;
   }
-  const char* const digits = p;
-  while (p - digits < 3 && hex_digit(*p) < 16) ++p;  // the padding stops it
-  const std::ptrdiff_t count = p - digits;
-  if (count == 0 || count == 3 || p >= end) return std::nullopt;
+  const char* const first = p;
+  while (hex_digit(*p) < 16) ++p;  // the padding stops it
+  const std::ptrdiff_t count = p - first;
+  if (count == 0 || p >= end) return std::nullopt;
+  const char* const digits = count > 2 ? p - 2 : first;
+  if (!std::all_of(first, digits, [](char c) { return c == '0'; })) return std::nullopt;
   if (count == 1) {
     if (!prefix && (static_cast<unsigned char>(*p) | 0x20U) == 'x') return std::nullopt;
     shape |= kOneDigit;
   }
-  return LearntItem{digits, shape, prefix, p + 1};
+  return LearntItem{digits, shape, x, p + 1};
 }
 
 // The 8-byte words of the template's mask and expected bytes from i,
@@ -141,7 +146,9 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
     line_template.shapes[items] = learnt->shape;
     ++items;
     // Every byte counts but the digits, and the case of the x.
-    if (learnt->prefix) line_template.mask[digits_at - 1] = static_cast<char>(~0x20);
+    if (learnt->x != nullptr) {
+      line_template.mask[static_cast<std::size_t>(learnt->x - start)] = static_cast<char>(~0x20);
+    }
     line_template.mask[digits_at] = 0;
     if ((learnt->shape & kOneDigit) == 0) line_template.mask[digits_at + 1] = 0;
     next = learnt->next;

@@ -32,8 +32,10 @@
 // converted here.
 //
 // The items a template holds: white space, an optional sign, an optional
-// "0x" or "0X", one or two hex digits, and a separator that is no hex
-// digit (nor an x after a lone digit, which would make "0x" a prefix). A
+// "0x" or "0X", one or two hex digits, or two after zeros, which the
+// template holds as they are ("0x0ab," is "0xab," with one more fixed
+// byte), and a separator that is no hex digit (nor an x after a lone
+// digit, which would make "0x" a prefix). A
 // template of items of two digits and no sign is converted by table
 // copies; one whose items have no sign, by table copies after a look at
 // each item's digit count; any other by the tool's own writer, one value

@@ -90,6 +90,9 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
       lines_of(3, 12) + "\n 0x1, 0x02," + lines_of(4, 12) + "};",
       lines_of(5, 6, "") + "\n0x01,0x02,0x 3,0x04,0x05,0x06," + lines_of(5, 6, ""),
       "0x01,0x02," + lines_of(9, 4) + "\r\n",
+      // Zeros before two digits, and other digits in their place.
+      std::string("\n0x01,0x002,\n0x03,0x004,\n0x05,0x106,\n0x07,0x0008,\n0x09,0x00a,\n") +
+          "0x0b,0x0g0,\n0x0d,0x00e,\n0x0f,-0x010,\n0x11,0x012",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);

@@ -11,6 +11,18 @@ namespace {
 
 using namespace std::string_literals;
 
+// Zeros before an item's last two digits are matched as they are, as the
+// 0 of "0x" is; the x matches in either case.
+TEST(LearnLines, KeepsTheZerosBeforeTwoDigits) {
+  Input input("\n0x0012,\n");
+  Input::Cursor in(input);
+  LineTemplate line_template;
+  ASSERT_TRUE(learn_lines(line_template, in.ahead(), in.end()));
+  EXPECT_EQ(line_template.digits_at[0], 5U);
+  EXPECT_EQ(std::string(line_template.mask.data(), 8), "\xff\xff\xdf\xff\xff\0\0\xff"s);
+  EXPECT_EQ(std::string(line_template.expected.data(), 8), "\n0X00\0\0,"s);
+}
+
 // The example that opens learnt_lines.h, byte for byte.
 TEST(LearnLines, LearnsTheWorkedExample) {
   Input input("\n 0x12, 0x34,\n 0xab, 0XcD,\n");
@@ -39,8 +51,8 @@ TEST(LearnLines, LearnsTheWorkedExample) {
   }
 }
 
-// A template holds items of one or two digits, with or without a sign or
-// "0x", up to the line end or the first item it cannot hold, then whole
+// A template holds items of one or two digits, or two after zeros, with or
+// without a sign or "0x", up to the line end or the first item it cannot hold, then whole
 // lines up to the first with the first line's shape, then repeats, as far
 // as kMaxLineSize and the buffer reach; where the first item is none it
 // can hold, the template is kept as it was.
@@ -73,8 +85,15 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
        LineItems::two_digits},
       {"lines of 256 bytes, two in one", line_of(51) + line_of(51) + line_of(51) + "\n", 512, 102,
        LineItems::two_digits},
+      {"a zero before two digits", "\n0x012,\n", 7, 1, LineItems::two_digits},
+      {"zeros before two digits without 0x", "\n00012,\n", 7, 1, LineItems::two_digits},
+      {"zeros before one digit", "\n-0x001,\n", 8, 1, LineItems::any},
+      {"lines with and without a zero before two digits", "\n0x01,0x012,\n0x01,0x02,\n", 23, 4,
+       LineItems::two_digits},
+      {"a zero before two digits and a blank", "\n0x01a \n", 7, 1, LineItems::two_digits},
       {"three digits", "\n0x123,\n", 0, 0, LineItems::any},
-      {"a separator that is a hex digit", "\n0x01a\n", 0, 0, LineItems::any},
+      {"a digit before a zero", "\n0x1012,\n", 0, 0, LineItems::any},
+      {"a separator that is a hex digit", "\n0x11a\n", 0, 0, LineItems::any},
       {"0x without a digit", "\n0x,\n", 0, 0, LineItems::any},
       {"a lone digit before an x", "\n1x\n", 0, 0, LineItems::any},
       {"a sign without digits", "\n- 1,\n", 0, 0, LineItems::any},
@@ -158,6 +177,7 @@ TEST(LearntLinesAhead, TakesOnlyTextOfTheLearntShape) {
       {"lone CRs", "\r0x01,0x02,\r0x03,0x04,", " L4"},
       {"a 1 for the 0 of 0x", "\n0x01,0x02,\n1x03,0x04,", " L2 - L2"},
       {"an item no template holds", "\n0x01,0x02,\n0x123,0x04,\n0x05,0x06,", " L2 - L1 L2"},
+      {"a digit where a zero was", "\n0x01,0x002,\n0x03,0x004,\n0x05,0x106,", " L4 L1 -"},
       {"all on one line", "0x01,0x02,0x03,0x04,", " L4"},
       // The shape learnt may be the start of a longer line, whose rest is
       // learnt anew.
