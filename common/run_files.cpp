@@ -38,11 +38,13 @@ InputFile open_input_file(const char* path, const std::optional<FoundFile>& foun
                           const FilledStreams& filled) {
   if (found && found->kind == FoundFile::Kind::none) return {-1, std::nullopt, false};
   if (found && found->kind == FoundFile::Kind::unknown) return {-1, kAnyFile, false};
+  // The file of a descriptor closed at the start decides first: the null
+  // device that fills one may be a given descriptor's file too.
   if (found && found->by_descriptor) {
+    if (filled_with(found->id, filled)) return {-1, std::nullopt, false};
     if (const std::optional<GivenDescriptor> given = given_descriptor_of(found->id, true, filled)) {
       return read_given(given);
     }
-    if (filled_with(found->id, filled)) return {-1, std::nullopt, false};
   }
   const Opened opened = open_input(path);
   if (opened.descriptor >= 0) {
@@ -51,6 +53,15 @@ InputFile open_input_file(const char* path, const std::optional<FoundFile>& foun
   if (found) return {-1, found->id, false};
   if (opened.failure == FoundFile::Kind::none) return {-1, std::nullopt, false};
   return {-1, kAnyFile, false};
+}
+
+// Whether path, opened as id, leads through a descriptor's link to a
+// descriptor closed at the start: no output, though the null device that
+// fills it opens like any other. Looked up only when id is that file.
+bool leads_to_filled(const char* path, const FileId& id, const FilledStreams& filled) {
+  if (!filled_with(id, filled)) return false;
+  const std::optional<FoundFile> found = find_file(path);
+  return found && found->by_descriptor;
 }
 
 struct OutputFile {
@@ -99,7 +110,9 @@ OutputFile open_output_file(const char* path, const std::optional<FileId>& input
   }
   own[1] = opened;
   const std::optional<FileId> id = file_id(opened);
-  const Verdict verdict = id ? judge(*id, input, own, given_output) : Verdict::refuse;
+  const Verdict verdict = !id || leads_to_filled(path, *id, filled)
+                              ? Verdict::refuse
+                              : judge(*id, input, own, given_output);
   // A device, a FIFO, a terminal or a socket is written as it is.
   if (verdict == Verdict::write_opened &&
       (id->kind != FileId::Kind::regular || empty_file(opened))) {

@@ -208,18 +208,37 @@ TEST_F(EndToEnd, ANameOfADescriptorClosedAtTheStartLeadsToNoFile) {
        {{"out.dat", ""}}, std::string(kNoWay)},
       {"iconflip /dev/stdin", kIconflip, {"/dev/stdin", "out.txt"}, no_stdin, 1, {{"out.txt", ""}},
        std::string(kNoWay)},
+      // The null device that fills the closed one is also the file of a
+      // given descriptor, which the name still does not lead to.
+      {"/proc/self/fd/0 beside a given null device", kBitrows, {"/proc/self/fd/0"},
+       {.stdin_closed = true, .append = Redirect{3, "/dev/null", true}}, 1, {{"out.dat", ""}},
+       std::string(kNoWay)},
+      {"a link to /dev/stdin beside a given null device", kBitrows, {"to-stdin"},
+       {.stdin_closed = true, .append = Redirect{3, "/dev/null", true}}, 1, {{"out.dat", ""}},
+       std::string(kNoWay)},
+      {"/proc/self/fd/2 as the output", kIconflip, {"in.xbm", "/proc/self/fd/2"},
+       {.stderr_closed = true}, 1, {}, std::string(kNoWay)},
+      {"a link to /dev/stderr as out.dat", kBitrows, {"in.txt"}, {.stderr_closed = true}, 1, {},
+       std::string(kNoWay)},
+      {"/proc/self/fd/2 as the output beside a given null device", kIconflip,
+       {"in.xbm", "/proc/self/fd/2"}, {.stderr_closed = true, .append = Redirect{3, "/dev/null"}},
+       1, {}, std::string(kNoWay)},
       // clang-format on
   };
   std::string skipped;
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.args[0] == "to-stdin" && !tells_descriptor_links()) {
+    if ((c.args[0] == "to-stdin" || c.args[0] == "in.txt") && !tells_descriptor_links()) {
       skipped += std::string(c.name) + ": the system cannot tell a descriptor's link\n";
       continue;
     }
     const fs::path dir = case_dir();
     write_case_files(dir);
-    write_file(dir / "out.dat", "old contents");
+    if (c.args[0] == "in.txt") {
+      fs::create_symlink("/dev/stderr", dir / "out.dat");
+    } else {
+      write_file(dir / "out.dat", "old contents");
+    }
     fs::create_symlink("/dev/stdin", dir / "to-stdin");
     const Ran result = run(dir, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status);
