@@ -8,11 +8,11 @@ int main(int argc, char* argv[]) {
   if (!filled) return 1;
   const Arguments given = arguments(argc, argv);
   const std::span<char*> args = given.names;
-  if (args.empty()) fail("usage: bitrows HEX-LIST-FILE\n");
+  if (args.empty()) return fail("usage: bitrows HEX-LIST-FILE\n");
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.
   const RunFiles files = open_run_files(args[0], "out.dat", *filled);
-  if (!files.opened()) fail("No way!", files.input_id);
+  if (!files.opened()) return fail("No way!", files.input_id);
 
   Input hex_list(files.input);
   Output rows(files.output);
@@ -21,6 +21,6 @@ int main(int argc, char* argv[]) {
 
   const std::string_view message =
       message_for(outcome, written, "Sorry, this is not a 32-bit number\n");
-  if (!message.empty()) fail(message, files.input_id);
+  if (!message.empty()) return fail(message, files.input_id);
   return 0;
 }

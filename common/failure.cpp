@@ -1,7 +1,5 @@
 #include "failure.h"
 
-#include <cstdlib>
-
 bool may_be_input(const std::optional<FileId>& output, const std::optional<FileId>& input) {
   if (!input || (input->kind != FileId::Kind::regular && input->kind != FileId::Kind::any)) {
     return false;
@@ -9,7 +7,7 @@ bool may_be_input(const std::optional<FileId>& output, const std::optional<FileI
   return !output || (output->kind == FileId::Kind::regular && may_be_same_file(*output, *input));
 }
 
-void fail(std::string_view message, const std::optional<FileId>& input) {
+int fail(std::string_view message, const std::optional<FileId>& input) {
   if (!may_be_input(file_id(kStandardOutput), input)) write_all(kStandardOutput, message);
-  std::exit(1);
+  return 1;
 }

@@ -8,8 +8,9 @@
 #include "platform.h"
 
 // Prints message on standard output, unless standard output may be input,
-// the run's input file, and ends the process with status 1.
-[[noreturn]] void fail(std::string_view message, const std::optional<FileId>& input = {});
+// the run's input file; the status a failed run ends with, 1, which main
+// returns.
+int fail(std::string_view message, const std::optional<FileId>& input = {});
 
 // Whether output, the file of an open descriptor (empty when that cannot
 // be told), may be input's own file, which a message must not go into:

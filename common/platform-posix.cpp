@@ -47,13 +47,18 @@ FoundFile::Kind failure_of(int error, const char* path) {
 // The decimal number that name is, as the system writes descriptor
 // numbers: no sign, no leading zero, and fitting an int.
 std::optional<int> descriptor_number(std::string_view name) {
-  if (name.empty() || (name[0] == '0' && name.size() > 1)) return std::nullopt;
-  int number = 0;
+  // Ten digits hold every int, and never overflow 64 bits.
+  constexpr std::size_t kMostDigits = 10;
+  if (name.empty() || name.size() > kMostDigits || (name[0] == '0' && name.size() > 1)) {
+    return std::nullopt;
+  }
+  std::int64_t number = 0;
   for (const char digit : name) {
-    if (digit < '0' || digit > '9' || number > (INT_MAX - (digit - '0')) / 10) return std::nullopt;
+    if (digit < '0' || digit > '9') return std::nullopt;
     number = number * 10 + (digit - '0');
   }
-  return number;
+  if (number > INT_MAX) return std::nullopt;
+  return static_cast<int>(number);
 }
 
 // Opens path as a path only (flags adds to O_PATH), resolved without the
@@ -134,7 +139,7 @@ void each_open_descriptor(Visit visit) {
 bool fill_with_null_device(int descriptor) {
   const int opened = open("/dev/null", O_RDWR);
   if (opened < 0) return false;
-  struct stat device {};
+  struct stat device;
   if (opened == descriptor && fstat(opened, &device) == 0 && S_ISCHR(device.st_mode)) return true;
   close(opened);
   return false;
@@ -160,7 +165,7 @@ Arguments arguments(int argc, char* argv[]) {
 }
 
 std::optional<FileId> file_id(int descriptor) {
-  struct stat file {};
+  struct stat file;
   if (fstat(descriptor, &file) != 0) return std::nullopt;
   return id_of(file);
 }
@@ -183,7 +188,10 @@ std::optional<FoundFile> find_file(const char* path) {
     const std::size_t slash = name.rfind('/');
     const char* last = slash == std::string_view::npos ? path : path + slash + 1;
     // The directory part, with its own NUL: "." for none, "/" for the root.
-    std::array<char, PATH_MAX> directory{'.', '\0'};
+    // Only what is written is read: a run need not clear PATH_MAX bytes.
+    std::array<char, PATH_MAX> directory;
+    directory[0] = '.';
+    directory[1] = '\0';
     if (slash != std::string_view::npos && slash < directory.size()) {
       const std::size_t size = std::max<std::size_t>(slash, 1);
       std::memcpy(directory.data(), path, size);
@@ -204,7 +212,7 @@ std::optional<FoundFile> find_file(const char* path) {
     if (!by_descriptor) found = open(path, O_PATH | O_CLOEXEC);
   }
   if (found < 0) return FoundFile{failure_of(errno, path), {}, false};
-  struct stat file {};
+  struct stat file;
   const bool identified = fstat(found, &file) == 0;
   close(found);
   if (!identified) return FoundFile{FoundFile::Kind::unknown, {}, false};

@@ -8,11 +8,11 @@ int main(int argc, char* argv[]) {
   if (!filled) return 1;
   const Arguments given = arguments(argc, argv);
   const std::span<char*> args = given.names;
-  if (args.size() < 2) fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
+  if (args.size() < 2) return fail("usage: iconflip XBM-FILE BYTE-LIST-FILE\n");
   // Both files are opened before anything is checked, so a refused image
   // still leaves an empty byte list behind.
   const RunFiles files = open_run_files(args[0], args[1], *filled);
-  if (!files.opened()) fail("No way!", files.input_id);
+  if (!files.opened()) return fail("No way!", files.input_id);
 
   Input xbm(files.input);
   Output byte_list(files.output);
@@ -21,6 +21,6 @@ int main(int argc, char* argv[]) {
 
   const std::string_view message =
       message_for(outcome, written, "Sorry, this is not a 48x48 XBM\n");
-  if (!message.empty()) fail(message, files.input_id);
+  if (!message.empty()) return fail(message, files.input_id);
   return 0;
 }
