@@ -34,21 +34,31 @@ FileId id_of(const struct stat& file) {
   return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino), kind};
 }
 
+// The name at path, up to its NUL or most bytes, whichever comes first.
+// Names are read within such bounds, by a loop of their own: strlen()
+// would be one more import that every run resolves at its start.
+std::string_view name_within(const char* path, std::size_t most) {
+  std::size_t size = 0;
+  while (size < most && path[size] != '\0') ++size;
+  return {path, size};
+}
+
 // Why path, which the last call failed on, leads to no file: nothing is
 // there, or something may be that cannot be reached. A name too long in
 // one component (or a link's) names no file; a whole name of PATH_MAX
 // bytes or more may name one that the system cannot take at once.
 FoundFile::Kind failure_of(int error, const char* path) {
-  const bool too_long = error == ENAMETOOLONG && std::string_view(path).size() < PATH_MAX;
+  const bool too_long = error == ENAMETOOLONG && name_within(path, PATH_MAX).size() < PATH_MAX;
   const bool none = error == ENOENT || error == ENOTDIR || error == ELOOP || too_long;
   return none ? FoundFile::Kind::none : FoundFile::Kind::unknown;
 }
 
 // The decimal number that name is, as the system writes descriptor
 // numbers: no sign, no leading zero, and fitting an int.
+// Ten digits hold every int, and never overflow 64 bits.
+constexpr std::size_t kMostDigits = 10;
+
 std::optional<int> descriptor_number(std::string_view name) {
-  // Ten digits hold every int, and never overflow 64 bits.
-  constexpr std::size_t kMostDigits = 10;
   if (name.empty() || name.size() > kMostDigits || (name[0] == '0' && name.size() > 1)) {
     return std::nullopt;
   }
@@ -92,6 +102,33 @@ bool on_procfs([[maybe_unused]] int descriptor) {
 // list them: a parent may leave one open above a limit lowered after.
 constexpr rlim_t kDescriptorsAtLeast = 65536;
 
+// The two fallbacks below make their system calls through syscall() where
+// the system has it, as the listing does: a C library function for each
+// would be one more import that every run resolves at its start, for a
+// call that hardly any run makes.
+
+// The soft limit on descriptors; 0 where it cannot be had.
+rlim_t descriptor_limit() {
+  rlimit limit{};
+#ifdef SYS_prlimit64
+  // The 64-bit fields of the large-file rlimit are the system's own.
+  static_assert(sizeof limit.rlim_cur == 8);
+  if (syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) != 0) return 0;
+#else
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+#endif
+  return limit.rlim_cur;
+}
+
+// pipe(): 0, or -1 when it fails.
+int open_pipe(int ends[2]) {
+#ifdef SYS_pipe2
+  return static_cast<int>(syscall(SYS_pipe2, ends, 0));
+#else
+  return pipe(ends);
+#endif
+}
+
 // Calls visit with each descriptor the process holds, until it returns
 // true: those that the proc file system lists, or, where that listing
 // cannot be had (no /proc, another file system there, too many
@@ -115,7 +152,8 @@ void each_open_descriptor(Visit visit) {
       for (std::size_t at = 0; !done && at + kNameAt < static_cast<std::size_t>(size);) {
         std::uint16_t length = 0;
         std::memcpy(&length, entries.data() + at + kLengthAt, sizeof length);
-        const std::optional<int> number = descriptor_number(entries.data() + at + kNameAt);
+        const std::optional<int> number =
+            descriptor_number(name_within(entries.data() + at + kNameAt, kMostDigits + 1));
         done = number && *number != listing && visit(*number);
         at += std::max<std::size_t>(length, kNameAt + 1);
       }
@@ -124,9 +162,7 @@ void each_open_descriptor(Visit visit) {
     return;
   }
 #endif
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = 0;
-  const rlim_t bound = std::max(limit.rlim_cur, kDescriptorsAtLeast);
+  const rlim_t bound = std::max(descriptor_limit(), kDescriptorsAtLeast);
   const int most = static_cast<int>(std::min<rlim_t>(bound, INT_MAX));
   for (int number = 0; number < most; ++number) {
     if (fcntl(number, F_GETFD) >= 0 && visit(number)) return;
@@ -150,7 +186,7 @@ bool fill_with_null_device(int descriptor) {
 // standard output or error write into a pipe that nobody reads.
 bool fill_with_pipe(int descriptor) {
   int ends[2] = {-1, -1};
-  if (pipe(ends) != 0) return false;
+  if (open_pipe(ends) != 0) return false;
   if (descriptor == 0) return ends[0] == 0 && close(ends[1]) == 0;
   close(ends[0]);
   const bool moved = fcntl(ends[1], F_DUPFD, descriptor) == descriptor;
@@ -184,21 +220,23 @@ std::optional<FoundFile> find_file(const char* path) {
   bool by_descriptor = false;
   if (found < 0) {
     const bool told = errno != ENOSYS;
-    const std::string_view name(path);
-    const std::size_t slash = name.rfind('/');
+    // A name of PATH_MAX bytes or more is opened as it is, which fails.
+    const std::string_view name = name_within(path, PATH_MAX);
+    const bool whole = name.size() < PATH_MAX;
+    const std::size_t slash = whole ? name.rfind('/') : std::string_view::npos;
     const char* last = slash == std::string_view::npos ? path : path + slash + 1;
     // The directory part, with its own NUL: "." for none, "/" for the root.
     // Only what is written is read: a run need not clear PATH_MAX bytes.
     std::array<char, PATH_MAX> directory;
     directory[0] = '.';
     directory[1] = '\0';
-    if (slash != std::string_view::npos && slash < directory.size()) {
+    if (slash != std::string_view::npos) {
       const std::size_t size = std::max<std::size_t>(slash, 1);
       std::memcpy(directory.data(), path, size);
       directory[size] = '\0';
     }
-    const bool named = *last != '\0' && (slash == std::string_view::npos || slash < PATH_MAX) &&
-                       (told || descriptor_number(last));
+    const std::string_view last_name(last, static_cast<std::size_t>(name.end() - last));
+    const bool named = whole && !last_name.empty() && (told || descriptor_number(last_name));
     const int in = !named ? -1
                    : told ? open_path_without_magic_links(directory.data(), O_DIRECTORY)
                           : open(directory.data(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -222,12 +260,13 @@ std::optional<FoundFile> find_file(const char* path) {
 // The names that the shell and awk take for open descriptors, as written;
 // on a system without /proc the only ones.
 std::optional<int> descriptor_named(const char* path) {
-  const std::string_view name(path);
+  constexpr std::string_view kNumbered = "/dev/fd/";
+  // Long enough to tell a name longer than any of these.
+  const std::string_view name = name_within(path, kNumbered.size() + kMostDigits + 1);
   constexpr std::string_view kStandard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
   for (int descriptor = 0; descriptor < 3; ++descriptor) {
     if (name == kStandard[descriptor]) return descriptor;
   }
-  constexpr std::string_view kNumbered = "/dev/fd/";
   if (!name.starts_with(kNumbered)) return std::nullopt;
   // No substr(), whose range check would bring in the C++ runtime's
   // exceptions.
