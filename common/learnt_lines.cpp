@@ -45,7 +45,9 @@ struct LearntItem {
 // be followed by an x, which would make a "0" the start of a prefix. The
 // zeros are fixed bytes of the template, as the prefix is: "0x0ab" reads
 // as "0xab" does, and any other digit in their place fails the template.
-std::optional<LearntItem> learn_item(const char* p, const char* end) {
+// Inlined into both callers, so that the item is returned in registers.
+[[gnu::always_inline]] inline std::optional<LearntItem> learn_item(const char* p,
+                                                                 const char* end) {
   std::uint8_t shape = 0;
   if (*p == '-') shape = kNegative;
   if (*p == '-' || *p == '+') ++p;
@@ -98,9 +100,16 @@ bool has_shape(const char* p, const LineTemplate& line_template, std::size_t siz
 // The template's expected bytes from from up to its blocks' end, from the
 // text at start and the mask, which is set that far.
 void set_expected(LineTemplate& line_template, const char* start, std::size_t from) {
+  // A word at a time, from the word that holds from: the bytes before it
+  // get the values they have already.
   const std::size_t end = line_template.blocks * kLineBlock;
-  for (std::size_t i = from; i < end; ++i) {
-    line_template.expected[i] = static_cast<char>(start[i] & line_template.mask[i]);
+  for (std::size_t i = from / 8 * 8; i < end; i += 8) {
+    std::uint64_t text;
+    std::uint64_t mask;
+    std::memcpy(&text, start + i, 8);
+    std::memcpy(&mask, line_template.mask.data() + i, 8);
+    text &= mask;
+    std::memcpy(line_template.expected.data() + i, &text, 8);
   }
 }
 
@@ -171,11 +180,11 @@ void repeat_lines(LineTemplate& line_template, const char* start, const char* en
   for (std::size_t copy = 1; copy < repeats; ++copy) {
     std::memcpy(line_template.mask.data() + copy * size, line_template.mask.data(), size);
     std::memcpy(line_template.expected.data() + copy * size, line_template.expected.data(), size);
-    for (std::size_t i = 0; i < items; ++i) {
-      line_template.digits_at[copy * items + i] =
-          static_cast<std::uint16_t>(line_template.digits_at[i] + copy * size);
-      line_template.shapes[copy * items + i] = line_template.shapes[i];
-    }
+    std::memcpy(line_template.shapes.data() + copy * items, line_template.shapes.data(), items);
+    const auto offset = static_cast<std::uint16_t>(copy * size);
+    std::uint16_t* const to = line_template.digits_at.data() + copy * items;
+    const std::uint16_t* const from = line_template.digits_at.data();
+    for (std::size_t i = 0; i < items; ++i) to[i] = static_cast<std::uint16_t>(from[i] + offset);
   }
   line_template.size = repeats * size;
   line_template.items = repeats * items;
