@@ -46,8 +46,7 @@ struct LearntItem {
 // zeros are fixed bytes of the template, as the prefix is: "0x0ab" reads
 // as "0xab" does, and any other digit in their place fails the template.
 // Inlined into both callers, so that the item is returned in registers.
-[[gnu::always_inline]] inline std::optional<LearntItem> learn_item(const char* p,
-                                                                 const char* end) {
+[[gnu::always_inline]] inline std::optional<LearntItem> learn_item(const char* p, const char* end) {
   std::uint8_t shape = 0;
   if (*p == '-') shape = kNegative;
   if (*p == '-' || *p == '+') ++p;
