@@ -9,7 +9,7 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Reads white space up to the next other character.
 void skip_space(Input::Cursor& in) {
-  while (is_space(in.peek())) in.advance();
+  while (kCharClass[static_cast<unsigned char>(in.peek())] == kSpace) in.advance();
 }
 
 // Reads an optional '+' or '-'; true for '-'.
@@ -26,7 +26,10 @@ bool skip_word(Input& input) {
   Input::Cursor in(input);
   skip_space(in);
   if (in.peek() == EOF) return false;
-  while (in.peek() != EOF && !is_space(in.peek())) in.advance();
+  for (int c = in.peek(); c != EOF && kCharClass[static_cast<unsigned char>(c)] != kSpace;
+       c = in.peek()) {
+    in.advance();
+  }
   return true;
 }
 
