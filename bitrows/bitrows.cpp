@@ -6,7 +6,7 @@
 Outcome hex_list_to_rows(Input& hex_list, Output& rows) {
   const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
     if (!value.fits_32_bits) return Outcome::refused;
-    if (value.bits < kByteDigits.size()) {
+    if (value.bits < kByteValues) {
       return out.put_item(kByteDigits[value.bits], kDigitCount, on_line) ? Outcome::converted
                                                                          : Outcome::write_failed;
     }

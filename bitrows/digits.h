@@ -22,11 +22,12 @@ constexpr void write_digits(std::uint32_t n, std::span<char> digits) {
 }
 
 // Byte lists, the usual input, hold nothing but byte values: their digits
-// are made once, when the program is built.
+// are made once, when the program is built, and are the rows that learnt
+// lines copy, with the empty one after them that an item table ends in.
 using Digits = std::array<char, kDigitCount>;
 inline constexpr std::uint32_t kByteValues = 256;
-inline constexpr std::array<Digits, kByteValues> kByteDigits = [] {
-  std::array<Digits, kByteValues> table{};
+inline constexpr std::array<Digits, kByteValues + 1> kByteDigits = [] {
+  std::array<Digits, kByteValues + 1> table{};
   for (std::uint32_t value = 0; value < kByteValues; ++value) write_digits(value, table[value]);
   return table;
 }();

@@ -27,7 +27,7 @@
 //     scan_buffered_item()).
 //   - A template holds only items whose every other spelling with the
 //     same fixed bytes scans alike, once its digits are hex digits: the
-//     digit tables give 0x100 for any that is not, and the items from the
+//     digit tables give kNoByte for any that is not, and the items from the
 //     first such on are left to the scans (learnt_lines.h's example;
 //     learn_item() states the shapes).
 //   - Items are written six to a line (kItemsPerLine, output.h), by every

@@ -28,7 +28,7 @@
 // last block. So "\n 0xff, 0X00," matches; "\n 0x12,0x34," does not (byte
 // 7 is no blank) and is learnt anew. Text that matches may still hold
 // digits that are no hex digits, "\n 0x1g, 0x34,": the digit tables give
-// 0x100 for those, and only the items before the first of them are
+// kNoByte for those, and only the items before the first of them are
 // converted here.
 //
 // The items a template holds: white space, an optional sign, an optional
@@ -173,13 +173,16 @@ inline bool blocks_match(const char* p, const LineTemplate& line_template) {
 #endif
 }
 
+// What digits that are no hex digits read as: no byte's value.
+inline constexpr unsigned kNoByte = 0x100;
+
 // The value of the two hex digits that lie in memory as the 16-bit word
-// index, whatever the byte order of the machine; 0x100 when either is no
-// hex digit, which no byte value is.
+// index, whatever the byte order of the machine; kNoByte when either is
+// no hex digit.
 inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
   // Few steps for each entry, for compilers that count them.
   std::array<std::uint16_t, 1 << 16> table{};
-  for (std::uint16_t& value : table) value = 0x100;
+  for (std::uint16_t& value : table) value = kNoByte;
   constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
   for (const char high : kHexDigits) {
     for (const char low : kHexDigits) {
@@ -202,19 +205,19 @@ struct LearntLines {
   std::size_t end_of_item(std::size_t i) const {
     return line_template->digits_at[i] + ((line_template->shapes[i] & kOneDigit) != 0 ? 2U : 3U);
   }
-  // The value of item i of two digits; 0x100 when they are not both hex
+  // The value of item i of two digits; kNoByte when they are not both hex
   // digits.
   unsigned value(std::size_t i) const {
     std::uint16_t digits;
     std::memcpy(&digits, text + line_template->digits_at[i], 2);
     return kHexPairs[digits];
   }
-  // The value of item i of any shape, before its sign; 0x100 when its
+  // The value of item i of any shape, before its sign; kNoByte when its
   // digits are not all hex digits.
   unsigned any_value(std::size_t i) const {
     if ((line_template->shapes[i] & kOneDigit) == 0) return value(i);
     const unsigned digit = hex_digit(text[line_template->digits_at[i]]);
-    return digit < 16 ? digit : 0x100U;
+    return digit < 16 ? digit : kNoByte;
   }
   bool negative(std::size_t i) const { return (line_template->shapes[i] & kNegative) != 0; }
 };
@@ -252,9 +255,11 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
 }
 
 // The item that each byte value becomes: a block of BlockSize bytes, of
-// which a tool writes the first ItemSize, so that each is copied in one go.
+// which a tool writes the first ItemSize, so that each is copied in one go;
+// and a last one for kNoByte, which learnt lines copy for digits that are
+// none before they know it, and never keep.
 template <std::size_t BlockSize>
-using ItemTable = std::array<std::array<char, BlockSize>, 256>;
+using ItemTable = std::array<std::array<char, BlockSize>, kNoByte + 1>;
 
 // Converts the unsigned items of lines, ahead of in: writes the item of each
 // value and a line end after the sixth item on a line; on_line counts the
@@ -282,7 +287,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   const auto items_on_line = static_cast<std::size_t>(on_line);
   // The items are written ahead of the output's position, which moves
   // only once the digits have been checked: until then a value may be
-  // 0x100, which takes item 0 for the time being. Each item copies a whole
+  // kNoByte, which takes the table's last item. Each item copies a whole
   // block, of which the last reaches BlockSize - ItemSize bytes past the
   // last item; each line end is one more byte. When the last item ends a
   // line, its line end lies inside that reach, and one byte less would do:
@@ -292,11 +297,11 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   char* const start = out.make_room(need);
   if (start == nullptr) return false;
   char* p = start;
-  unsigned all_values = 0;  // or-ed together: over 0xff when any is
+  unsigned all_values = 0;  // or-ed together: kNoByte or more when any is
   const auto put = [&](std::size_t i) {
     const unsigned value = value_of(i);
     all_values |= value;
-    std::memcpy(p, items[value & 0xffU].data(), BlockSize);
+    std::memcpy(p, items[value].data(), BlockSize);
     p += ItemSize;
   };
   // Whole output lines are unrolled, with no count of the items: all of
@@ -320,12 +325,12 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
     for (i = whole_lines(i); i < count; ++i) put(i);
   }
   std::size_t taken = count;
-  if (all_values > 0xffU) [[unlikely]] {
+  if (all_values >= kNoByte) [[unlikely]] {
     // The items before the first bad one already stand where they belong.
     // Taking them keeps a line of bad digits from failing every place
     // whose template reaches it.
     taken = 0;
-    while (value_of(taken) <= 0xffU) ++taken;
+    while (value_of(taken) < kNoByte) ++taken;
     if (taken == 0) return false;
     // The output then ends after the last good item, and after the line
     // end that follows it when it ends an output line: one line end for
@@ -350,7 +355,7 @@ std::optional<Outcome> convert_any_items(Input::Cursor& in, Output::Cursor& out,
   std::size_t taken = 0;
   for (; taken < count; ++taken) {
     const unsigned value = lines.any_value(taken);
-    if (value > 0xffU) break;
+    if (value >= kNoByte) break;
     const HexValue hex{lines.negative(taken) ? 0U - value : value, true};
     if (const Outcome outcome = take(hex, out, on_line); outcome != Outcome::converted) {
       in.skip(lines.end_of_item(taken));

@@ -26,7 +26,7 @@ inline std::string rest(Input& input) {
 constexpr ItemTable<3> kHexItems = [] {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
   ItemTable<3> items{};
-  for (std::size_t v = 0; v < items.size(); ++v) {
+  for (std::size_t v = 0; v < kNoByte; ++v) {
     items[v] = {kHexDigits[v >> 4], kHexDigits[v & 15], ','};
   }
   return items;

@@ -201,7 +201,7 @@ TEST(LearntLinesAhead, TakesOnlyTextOfTheLearntShape) {
 // A table of items of 5 bytes in blocks of 8, as iconflip's.
 constexpr ItemTable<8> kWideItems = [] {
   ItemTable<8> items{};
-  for (std::size_t v = 0; v < items.size(); ++v) {
+  for (std::size_t v = 0; v < kNoByte; ++v) {
     items[v] = {'<', kHexItems[v][0], kHexItems[v][1], '>', ',', '\0', '\0', '\0'};
   }
   return items;
