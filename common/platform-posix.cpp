@@ -53,11 +53,11 @@ FoundFile::Kind failure_of(int error, const char* path) {
   return none ? FoundFile::Kind::none : FoundFile::Kind::unknown;
 }
 
-// The decimal number that name is, as the system writes descriptor
-// numbers: no sign, no leading zero, and fitting an int.
-// Ten digits hold every int, and never overflow 64 bits.
+// Ten digits hold every descriptor number, and never overflow 64 bits.
 constexpr std::size_t kMostDigits = 10;
 
+// The decimal number that name is, as the system writes descriptor
+// numbers: no sign, no leading zero, and fitting an int.
 std::optional<int> descriptor_number(std::string_view name) {
   if (name.empty() || name.size() > kMostDigits || (name[0] == '0' && name.size() > 1)) {
     return std::nullopt;
