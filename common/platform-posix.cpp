@@ -102,10 +102,9 @@ bool on_procfs([[maybe_unused]] int descriptor) {
 // list them: a parent may leave one open above a limit lowered after.
 constexpr rlim_t kDescriptorsAtLeast = 65536;
 
-// The two fallbacks below make their system calls through syscall() where
-// the system has it, as the listing does: a C library function for each
-// would be one more import that every run resolves at its start, for a
-// call that hardly any run makes.
+// The calls below, which few runs make, go through syscall() where the
+// system has it, as the listing does: a C library function for each would
+// be one more import that every run resolves at its start.
 
 // The soft limit on descriptors; 0 where it cannot be had.
 rlim_t descriptor_limit() {
@@ -126,6 +125,15 @@ int open_pipe(int ends[2]) {
   return static_cast<int>(syscall(SYS_pipe2, ends, 0));
 #else
   return pipe(ends);
+#endif
+}
+
+// Opens name in directory as a path only, as openat() does.
+int open_path_in(int directory, const char* name) {
+#ifdef SYS_openat
+  return static_cast<int>(syscall(SYS_openat, directory, name, O_PATH | O_CLOEXEC));
+#else
+  return openat(directory, name, O_PATH | O_CLOEXEC);
 #endif
 }
 
@@ -241,7 +249,7 @@ std::optional<FoundFile> find_file(const char* path) {
                    : told ? open_path_without_magic_links(directory.data(), O_DIRECTORY)
                           : open(directory.data(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (in >= 0 && (told || on_procfs(in))) {
-      found = openat(in, last, O_PATH | O_CLOEXEC);
+      found = open_path_in(in, last);
       by_descriptor = true;
     }
     const int error = errno;
