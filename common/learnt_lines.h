@@ -38,8 +38,9 @@
 // digit, which would make "0x" a prefix). A
 // template of items of two digits and no sign is converted by table
 // copies; one whose items have no sign, by table copies after a look at
-// each item's digit count; any other by the tool's own writer, one value
-// at a time.
+// each item's digit count; any other, by table copies after a look at each
+// item's digit count and sign, out of line: "-0x12" is 0xffffffee, whose
+// item the tool's table of negated bytes holds at 0xee.
 //
 // What is learnt: from a line start, lines that differ in shape one after
 // the other until the first comes round again, so that lines that take
@@ -106,7 +107,7 @@ inline constexpr std::uint8_t kNegative = 2;
 // What the items of a template are: all of two digits without a sign,
 // which a tool's item table converts; any without a sign, which it
 // converts too, at the cost of a look at each item's digit count; or any,
-// which the tool's own writer converts.
+// which it and the tool's table of negated bytes convert.
 enum class LineItems { two_digits, unsigned_digits, any };
 
 // The lines learnt, as drawn above. Nothing is read of the arrays but
@@ -338,53 +339,168 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   return true;
 }
 
-// Converts the items of lines of any shape, ahead of in, through take (see
-// convert_items()), one value at a time, up to the first whose digits are
-// no hex digits. Empty, with nothing read or written, when the first
-// item's are none; else Outcome::converted, or the outcome at which take
-// ended the conversion.
-template <typename Take>
-std::optional<Outcome> convert_any_items(Input::Cursor& in, Output::Cursor& out,
-                                         const LearntLines& lines, Take& take, int& on_line) {
+// What write_items_out_of_line() has written: the first taken items, up
+// to end; none when the first item's digits are no hex digits.
+struct ItemsWritten {
+  char* end;
+  std::size_t taken;
+};
+
+// Writes the items of lines from start on, as convert_unsigned_items()
+// does (items_on_line being the items already on the output line), up to
+// the first item whose digits are no hex digits. Items is the template's
+// kind: LineItems::unsigned_digits, whose items all come from items, or
+// LineItems::any, where the item of each value after its sign comes from
+// items where that is a byte, and from negated where it is a negated byte
+// of 1 to 0xff, 0xffffff01 to 0xffffffff (the number's 32 bits in two's
+// complement), at its low byte: NegatedSize bytes of each of negated's
+// blocks. "-0" is 0, a byte.
+//
+// Out of line, with registers of its own: inlined, this loop would share
+// those of the conversion loop. lines is a copy, whose pointers no item
+// written can alias.
+template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::noinline]] ItemsWritten write_items_out_of_line(char* start, LearntLines lines,
+                                                       const ItemTable<BlockSize>& items,
+                                                       const ItemTable<NegatedBlock>& negated,
+                                                       std::size_t items_on_line) {
+  static_assert(Items != LineItems::two_digits);
   const std::size_t count = lines.items();
-  std::size_t taken = 0;
-  for (; taken < count; ++taken) {
-    const unsigned value = lines.any_value(taken);
-    if (value > 0xffU) break;
-    const HexValue hex{lines.negative(taken) ? 0U - value : value, true};
-    if (const Outcome outcome = take(hex, out, on_line); outcome != Outcome::converted) {
-      in.skip(lines.end_of_item(taken));
-      return outcome;
+  constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
+  char* p = start;
+  unsigned all_values = 0;  // or-ed together, before the signs: over 0xff when any is
+  // Until the digits have been checked, a value of 0x100, negated or not,
+  // takes an item for the time being.
+  const auto put = [&](std::size_t i) {
+    if constexpr (Items == LineItems::unsigned_digits) {
+      const unsigned value = lines.any_value(i);
+      all_values |= value;
+      std::memcpy(p, items[value & 0xffU].data(), BlockSize);
+      p += ItemSize;
+    } else {
+      const std::uint8_t shape = lines.line_template->shapes[i];
+      // Items of two digits, the usual ones, are read straight.
+      unsigned value;
+      if ((shape & kOneDigit) == 0) [[likely]] {
+        value = lines.value(i);
+      } else {
+        value = lines.any_value(i);
+      }
+      all_values |= value;
+      const std::uint32_t bits = (shape & kNegative) != 0 ? 0U - value : value;
+      if constexpr (ItemSize == NegatedSize && BlockSize == NegatedBlock) {
+        // One copy from either table: for a tool whose item of a negated
+        // byte is that of its low byte, the same block.
+        std::memcpy(p, (bits <= 0xffU ? items : negated)[bits & 0xffU].data(), BlockSize);
+        p += ItemSize;
+      } else if (bits > 0xffU) [[likely]] {
+        std::memcpy(p, negated[bits & 0xffU].data(), NegatedBlock);
+        p += NegatedSize;
+      } else {
+        std::memcpy(p, items[bits].data(), BlockSize);
+        p += ItemSize;
+      }
     }
+  };
+  // The output lines as convert_unsigned_items() writes them.
+  const auto whole_lines = [&](std::size_t i) {
+    for (; i + kLine <= count; i += kLine) {
+#pragma GCC unroll 6
+      for (std::size_t k = 0; k < kLine; ++k) put(i + k);
+      *p++ = '\n';
+    }
+    return i;
+  };
+  if (items_on_line == 0 && count % kLine == 0) [[likely]] {
+    whole_lines(0);
+  } else {
+    const std::size_t to_line_end = items_on_line == 0 ? 0 : std::min(count, kLine - items_on_line);
+    std::size_t i = 0;
+    for (; i < to_line_end; ++i) put(i);
+    if (to_line_end > 0 && items_on_line + to_line_end == kLine) *p++ = '\n';
+    for (i = whole_lines(i); i < count; ++i) put(i);
   }
-  if (taken == 0) return std::nullopt;
-  in.skip(taken == count ? lines.size() : lines.end_of_item(taken - 1));
-  return Outcome::converted;
+  if (all_values <= 0xffU) [[likely]] {
+    return {p, count};
+  }
+  // The items before the first bad one already stand where they belong,
+  // and are taken, as convert_unsigned_items() takes them: the output ends
+  // after the last of them, and after its line end where it ends an output
+  // line, each of them NegatedSize bytes where its value is negated and
+  // not 0, ItemSize where it is a byte.
+  std::size_t taken = 0;
+  while (lines.any_value(taken) <= 0xffU) ++taken;
+  p = start + (items_on_line + taken) / kLine;
+  for (std::size_t i = 0; i < taken; ++i) {
+    const bool negated_byte =
+        Items == LineItems::any && lines.negative(i) && lines.any_value(i) != 0;
+    p += negated_byte ? NegatedSize : ItemSize;
+  }
+  return {p, taken};
+}
+
+// Converts the items of lines, ahead of in, as convert_unsigned_items()
+// does, through write_items_out_of_line() (which tells Items): into room
+// for every item, at the larger of ItemSize and NegatedSize where items
+// have signs, every line end, and the furthest that a block reaches past
+// its item. False, with nothing read or written, when out cannot have
+// that room or the first item has no hex digits.
+template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::always_inline]] inline bool convert_items_out_of_line(Input::Cursor& in, Output::Cursor& out,
+                                                             LearntLines lines,
+                                                             const ItemTable<BlockSize>& items,
+                                                             const ItemTable<NegatedBlock>& negated,
+                                                             int& on_line) {
+  static_assert(BlockSize >= ItemSize && NegatedBlock >= NegatedSize);
+  constexpr bool kSigned = Items == LineItems::any;
+  constexpr std::size_t kMostSize = kSigned ? std::max(ItemSize, NegatedSize) : ItemSize;
+  constexpr std::size_t kMostReach =
+      kSigned ? std::max(BlockSize - ItemSize, NegatedBlock - NegatedSize) : BlockSize - ItemSize;
+  const std::size_t count = lines.items();
+  constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
+  const auto items_on_line = static_cast<std::size_t>(on_line);
+  char* const start =
+      out.make_room(count * kMostSize + (items_on_line + count) / kLine + kMostReach);
+  if (start == nullptr) return false;
+  const ItemsWritten written = write_items_out_of_line<ItemSize, Items, NegatedSize>(
+      start, lines, items, negated, items_on_line);
+  if (written.taken == 0) return false;
+  in.skip(written.taken == count ? lines.size() : lines.end_of_item(written.taken - 1));
+  out.advance_to(written.end);
+  on_line = static_cast<int>((items_on_line + written.taken) % kLine);
+  return true;
 }
 
 // Converts the text ahead of in where it matches line_template, learning
-// it first where it does not (see learnt_lines_ahead()): as convert_unsigned_items()
-// or convert_any_items() do. Empty, with nothing read or written, when
-// neither takes any item.
-template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
-[[gnu::always_inline]] inline std::optional<Outcome> convert_learnt_lines(
-    Input::Cursor& in, Output::Cursor& out, LineTemplate& line_template,
-    const ItemTable<BlockSize>& items, Take& take, int& on_line, bool learn_anywhere) {
+// it first where it does not (see learnt_lines_ahead()): as
+// convert_unsigned_items() or convert_items_out_of_line() do. False, with
+// nothing read or written, when neither takes any item.
+template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::always_inline]] inline bool convert_learnt_lines(Input::Cursor& in, Output::Cursor& out,
+                                                        LineTemplate& line_template,
+                                                        const ItemTable<BlockSize>& items,
+                                                        const ItemTable<NegatedBlock>& negated,
+                                                        int& on_line, bool learn_anywhere) {
   const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, learn_anywhere);
-  if (!lines) return std::nullopt;
-  bool converted = false;
-  switch (line_template.kind) {
-    case LineItems::two_digits:
-      converted =
-          convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
-      break;
-    case LineItems::unsigned_digits:
-      converted = convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines,
-                                                                               items, on_line);
-      break;
-    case LineItems::any:
-      return convert_any_items(in, out, *lines, take, on_line);
+  if (!lines) return false;
+  if (line_template.kind == LineItems::two_digits) {
+    return convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
   }
-  if (!converted) return std::nullopt;
-  return Outcome::converted;
+  if (line_template.kind == LineItems::unsigned_digits) {
+    // Blocks wider than a register take two to copy: inlined, that loop
+    // runs short of registers beside the conversion loop's own, as
+    // callgrind counts show for bitrows's 16-byte blocks.
+    if constexpr (BlockSize > 8) {
+      return convert_items_out_of_line<ItemSize, LineItems::unsigned_digits, NegatedSize>(
+          in, out, *lines, items, negated, on_line);
+    } else {
+      return convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines, items,
+                                                                          on_line);
+    }
+  }
+  return convert_items_out_of_line<ItemSize, LineItems::any, NegatedSize>(in, out, *lines, items,
+                                                                          negated, on_line);
 }

@@ -270,4 +270,64 @@ TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
   }
 }
 
+// What convert_items_out_of_line() writes for items with signs with an output buffer of room bytes,
+// the items of bytes from kHexItems and those of negated bytes from
+// kWideItems, or nothing when it converts nothing; and what it leaves
+// unread.
+std::pair<std::string, std::string> converted_signed_with_room(const std::string& lines,
+                                                               std::size_t room, int on_line) {
+  Input input(lines);
+  std::string written;
+  Output output(written, room);
+  LineTemplate line_template;
+  {
+    Input::Cursor in(input);
+    Output::Cursor out(output);
+    const std::optional<LearntLines> ahead = learnt_lines_ahead(in, line_template);
+    EXPECT_TRUE(ahead.has_value());
+    EXPECT_EQ(line_template.kind, LineItems::any);
+    if (ahead) {
+      convert_items_out_of_line<3, LineItems::any, 5>(in, out, *ahead, kHexItems, kWideItems,
+                                                      on_line);
+    }
+  }
+  EXPECT_TRUE(output.flush());
+  return {written, rest(input)};
+}
+
+// Items with signs take the larger items of negated bytes, but -0 and the
+// items without a sign those of bytes: the room needed is every item at
+// the larger size, every line end and the further reach of a block past
+// its item, and where digits are no hex digits, the output ends after the
+// items before them, whatever their sizes.
+TEST(ConvertItemsOutOfLine, TakesTheItemsOfNegatedBytesAndOfBytes) {
+  const struct {
+    std::string_view lines;
+    int on_line;
+    std::size_t need;
+    std::string_view written;
+    std::string_view rest;
+  } cases[] = {
+      // 4 items of at most 5 bytes, and the 3 bytes of a block past its
+      // item: exact.
+      {"\n-0x01,-0x00,0x02,-0x1,\n", 0, 4 * 5 + 3, "<ff>,00,02,<ff>,", "\n"},
+      // 6 items after 3 on the line: one line end.
+      {"\n-0x80,+0x7f,-0x00,-0xff,0x0f,-0xf,\n", 3, 6 * 5 + 1 + 3, "<80>,7f,00,\n<01>,0f,<f1>,",
+       "\n"},
+      // Two lines, the last item of the second with a digit that is none:
+      // the output ends after the seventh item, and the line end after the
+      // sixth.
+      {"\n-0x01,-0x00,0x02,-0x03,\n-0x04,-0x00,0x06,-0x0g,\n", 0, 8 * 5 + 1 + 3,
+       "<ff>,00,02,<fd>,<fc>,00,\n06,", "-0x0g,\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string lines(c.lines);
+    EXPECT_EQ(converted_signed_with_room(lines, c.need, c.on_line),
+              std::pair(std::string(c.written), std::string(c.rest)));
+    EXPECT_EQ(converted_signed_with_room(lines, c.need - 1, c.on_line),
+              std::pair(std::string(), lines));
+  }
+}
+
 }  // namespace
