@@ -38,9 +38,10 @@
 // digit, which would make "0x" a prefix). A
 // template of items of two digits and no sign is converted by table
 // copies; one whose items have no sign, by table copies after a look at
-// each item's digit count; any other, by table copies after a look at each
-// item's digit count and sign, out of line: "-0x12" is 0xffffffee, whose
-// item the tool's table of negated bytes holds at 0xee.
+// each item's digit count; any other, out of line, by table copies after
+// a look at each item's digit count and sign, or without the look where
+// all are of two digits after a minus: "-0x12" is 0xffffffee, whose item
+// the tool's table of negated bytes holds at 0xee.
 //
 // What is learnt: from a line start, lines that differ in shape one after
 // the other until the first comes round again, so that lines that take
@@ -106,9 +107,12 @@ inline constexpr std::uint8_t kNegative = 2;
 
 // What the items of a template are: all of two digits without a sign,
 // which a tool's item table converts; any without a sign, which it
-// converts too, at the cost of a look at each item's digit count; or any,
-// which it and the tool's table of negated bytes convert.
-enum class LineItems { two_digits, unsigned_digits, any };
+// converts too, at the cost of a look at each item's digit count; any,
+// which it and the tool's table of negated bytes convert, at the cost of
+// a look at each item's digit count and sign; or all of two digits after
+// a minus ("-0x12,"), the usual items with signs, which they convert
+// without the look.
+enum class LineItems { two_digits, unsigned_digits, any, negative_two_digits };
 
 // The lines learnt, as drawn above. Nothing is read of the arrays but
 // what learn_lines() has written: the first blocks of mask and expected,
@@ -350,18 +354,14 @@ struct ItemsWritten {
 // does (items_on_line being the items already on the output line), up to
 // the first item whose digits are no hex digits. Items is the template's
 // kind: LineItems::unsigned_digits, whose items all come from items, or
-// LineItems::any, where the item of each value after its sign comes from
+// one with signs, where the item of each value after its sign comes from
 // items where that is a byte, and from negated where it is a negated byte
 // of 1 to 0xff, 0xffffff01 to 0xffffffff (the number's 32 bits in two's
 // complement), at its low byte: NegatedSize bytes of each of negated's
 // blocks. "-0" is 0, a byte.
-//
-// Out of line, with registers of its own: inlined, this loop would share
-// those of the conversion loop. lines is a copy, whose pointers no item
-// written can alias.
 template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::size_t BlockSize,
           std::size_t NegatedBlock>
-[[gnu::noinline]] ItemsWritten write_items_out_of_line(char* start, LearntLines lines,
+[[gnu::always_inline]] inline ItemsWritten write_items(char* start, const LearntLines& lines,
                                                        const ItemTable<BlockSize>& items,
                                                        const ItemTable<NegatedBlock>& negated,
                                                        std::size_t items_on_line) {
@@ -370,14 +370,33 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
   constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
   char* p = start;
   unsigned all_values = 0;  // or-ed together, before the signs: over 0xff when any is
-  // Until the digits have been checked, a value of 0x100, negated or not,
-  // takes an item for the time being.
+  // The item of bits, the 32 bits of a value after its sign. Until the
+  // digits have been checked, a value of 0x100, negated or not, takes an
+  // item for the time being.
+  const auto put_signed = [&](std::uint32_t bits) {
+    if constexpr (ItemSize == NegatedSize && BlockSize == NegatedBlock) {
+      // One copy from either table: for a tool whose item of a negated
+      // byte is that of its low byte, the same block.
+      std::memcpy(p, (bits <= 0xffU ? items : negated)[bits & 0xffU].data(), BlockSize);
+      p += ItemSize;
+    } else if (bits > 0xffU) [[likely]] {
+      std::memcpy(p, negated[bits & 0xffU].data(), NegatedBlock);
+      p += NegatedSize;
+    } else {
+      std::memcpy(p, items[bits].data(), BlockSize);
+      p += ItemSize;
+    }
+  };
   const auto put = [&](std::size_t i) {
     if constexpr (Items == LineItems::unsigned_digits) {
       const unsigned value = lines.any_value(i);
       all_values |= value;
       std::memcpy(p, items[value & 0xffU].data(), BlockSize);
       p += ItemSize;
+    } else if constexpr (Items == LineItems::negative_two_digits) {
+      const unsigned value = lines.value(i);
+      all_values |= value;
+      put_signed(0U - value);
     } else {
       const std::uint8_t shape = lines.line_template->shapes[i];
       // Items of two digits, the usual ones, are read straight.
@@ -388,19 +407,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
         value = lines.any_value(i);
       }
       all_values |= value;
-      const std::uint32_t bits = (shape & kNegative) != 0 ? 0U - value : value;
-      if constexpr (ItemSize == NegatedSize && BlockSize == NegatedBlock) {
-        // One copy from either table: for a tool whose item of a negated
-        // byte is that of its low byte, the same block.
-        std::memcpy(p, (bits <= 0xffU ? items : negated)[bits & 0xffU].data(), BlockSize);
-        p += ItemSize;
-      } else if (bits > 0xffU) [[likely]] {
-        std::memcpy(p, negated[bits & 0xffU].data(), NegatedBlock);
-        p += NegatedSize;
-      } else {
-        std::memcpy(p, items[bits].data(), BlockSize);
-        p += ItemSize;
-      }
+      put_signed((shape & kNegative) != 0 ? 0U - value : value);
     }
   };
   // The output lines as convert_unsigned_items() writes them.
@@ -434,10 +441,31 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
   p = start + (items_on_line + taken) / kLine;
   for (std::size_t i = 0; i < taken; ++i) {
     const bool negated_byte =
-        Items == LineItems::any && lines.negative(i) && lines.any_value(i) != 0;
+        Items != LineItems::unsigned_digits && lines.negative(i) && lines.any_value(i) != 0;
     p += negated_byte ? NegatedSize : ItemSize;
   }
   return {p, taken};
+}
+
+// write_items() out of line, with registers of its own: inlined, its loop
+// would share those of the conversion loop. Items is
+// LineItems::unsigned_digits, or LineItems::any for both kinds with
+// signs, which the template tells apart. lines is a copy, whose pointers
+// no item written can alias.
+template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::noinline]] ItemsWritten write_items_out_of_line(char* start, LearntLines lines,
+                                                       const ItemTable<BlockSize>& items,
+                                                       const ItemTable<NegatedBlock>& negated,
+                                                       std::size_t items_on_line) {
+  static_assert(Items == LineItems::unsigned_digits || Items == LineItems::any);
+  if constexpr (Items == LineItems::any) {
+    if (lines.line_template->kind == LineItems::negative_two_digits) {
+      return write_items<ItemSize, LineItems::negative_two_digits, NegatedSize>(
+          start, lines, items, negated, items_on_line);
+    }
+  }
+  return write_items<ItemSize, Items, NegatedSize>(start, lines, items, negated, items_on_line);
 }
 
 // Converts the items of lines, ahead of in, as convert_unsigned_items()
