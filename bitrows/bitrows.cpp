@@ -17,5 +17,6 @@ Outcome hex_list_to_rows(Input& hex_list, Output& rows) {
                                                      : out.put_item(all, on_line);
     return written ? Outcome::converted : Outcome::write_failed;
   };
-  return convert_items<kDigitCount>(hex_list, rows, kByteDigits, take);
+  return convert_items<kDigitCount, kNegatedDigitCount>(hex_list, rows, kByteDigits,
+                                                        kNegatedByteDigits, take);
 }

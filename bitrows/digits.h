@@ -32,9 +32,22 @@ inline constexpr std::array<Digits, kByteValues + 1> kByteDigits = [] {
   return table;
 }();
 
+// The 32 digits of each value 0xffffff00 | b, at index b: the numbers
+// "-0x01" to "-0xff" are 0xffffffff to 0xffffff01, 24 ones and then the 8
+// digits of 0x100 less the number's value; and an empty row after them,
+// as after kByteDigits.
+inline constexpr std::size_t kNegatedDigitCount = 32;
+using WideDigits = std::array<char, kNegatedDigitCount>;
+inline constexpr std::array<WideDigits, kByteValues + 1> kNegatedByteDigits = [] {
+  std::array<WideDigits, kByteValues + 1> table{};
+  for (std::uint32_t value = 0; value < kByteValues; ++value) {
+    write_digits(0xffffff00U | value, table[value]);
+  }
+  return table;
+}();
+
 // The digits of any 32-bit value, 16 or as many as it needs, made in
 // digits from the digits of its bytes.
-using WideDigits = std::array<char, 32>;
 inline std::string_view digits_of(std::uint32_t n, WideDigits& digits) {
   constexpr std::size_t kByteBits = 8;
   for (std::size_t byte = 0; byte < 4; ++byte) {

@@ -35,7 +35,11 @@
 //     output's position into the room that convert_unsigned_items()
 //     checks, whose need its comment gives and
 //     ConvertUnsignedItems.NeedsRoomForEveryItemLineEndAndTheLastBlock
-//     pins.
+//     pins; convert_signed_items() asks as much, for items of negated
+//     bytes at their size.
+//   - A tool's tables hold what its take() writes for the same 32 bits:
+//     the items of bytes, and those of negated bytes, which signed items
+//     of learnt lines take.
 //   - The fuzz targets' checks (fuzz/fuzz_input.h) compare every path with
 //     the general scan alone, on the corpus in every test run.
 #pragma once
@@ -50,23 +54,26 @@
 #include "scan.h"
 
 // Reads input to the end of its data and writes each value's item to
-// output: the byte values of learnt lines straight from items, whose
-// blocks hold ItemSize bytes of item each, and every other value through
-// take(value, out, on_line), which writes it with Output::Cursor::put_item
-// (on_line counts the items already on the output line) and returns
-// Outcome::converted, or how the conversion ends there. Converted when the
-// data ends at the first item that is no number.
-template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
-Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& items, Take take) {
+// output: the values of learnt lines straight from the tables, items for
+// bytes, whose blocks hold ItemSize bytes of item each, and negated for
+// the negated bytes ("-0x01" to "-0xff"), NegatedSize bytes of each block
+// at the number's low byte (see write_signed_items()); and every other
+// value through take(value, out, on_line), which writes it with
+// Output::Cursor::put_item (on_line counts the items already on the output
+// line) and returns Outcome::converted, or how the conversion ends there.
+// Converted when the data ends at the first item that is no number.
+template <std::size_t ItemSize, std::size_t NegatedSize = ItemSize, std::size_t BlockSize,
+          std::size_t NegatedBlock, typename Take>
+Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& items,
+                      const ItemTable<NegatedBlock>& negated, Take take) {
   Input::Cursor in(input);
   Output::Cursor out(output);
   LineTemplate line_template;
   int on_line = 0;
   int scanned = 0;  // items read by the scans since the template took text
   for (;;) {
-    if (const std::optional<Outcome> taken = convert_learnt_lines<ItemSize>(
-            in, out, line_template, items, take, on_line, scanned >= kScansBeforeLearning)) {
-      if (*taken != Outcome::converted) return *taken;
+    if (convert_learnt_lines<ItemSize, NegatedSize>(in, out, line_template, items, negated, on_line,
+                                                    scanned >= kScansBeforeLearning)) {
       scanned = 0;
       continue;
     }

@@ -247,12 +247,14 @@ bool learn_lines(LineTemplate& line_template, const char* start, const char* end
   line_template.items = line_template.period_items = items;
   line_template.blocks = blocks_of(size);
   const auto shapes = std::span(line_template.shapes).first(items);
-  const auto no_sign = [](std::uint8_t shape) { return (shape & kNegative) == 0; };
-  line_template.kind =
-      std::all_of(shapes.begin(), shapes.end(), [](auto shape) { return shape == 0; })
-          ? LineItems::two_digits
-      : std::all_of(shapes.begin(), shapes.end(), no_sign) ? LineItems::unsigned_digits
-                                                           : LineItems::any;
+  const auto all_are = [&shapes](auto is) { return std::all_of(shapes.begin(), shapes.end(), is); };
+  line_template.kind = all_are([](std::uint8_t shape) { return shape == 0; })
+                           ? LineItems::two_digits
+                       : all_are([](std::uint8_t shape) { return (shape & kNegative) == 0; })
+                           ? LineItems::unsigned_digits
+                       : all_are([](std::uint8_t shape) { return shape == kNegative; })
+                           ? LineItems::negative_two_digits
+                           : LineItems::any;
   clear_past_end(line_template);
   set_expected(line_template, start, first_size);
   repeat_lines(line_template, start, end);

@@ -38,8 +38,10 @@
 // digit, which would make "0x" a prefix). A
 // template of items of two digits and no sign is converted by table
 // copies; one whose items have no sign, by table copies after a look at
-// each item's digit count; any other by the tool's own writer, one value
-// at a time.
+// each item's digit count; any other, out of line, by table copies after
+// a look at each item's digit count and sign, or without the look where
+// all are of two digits after a minus: "-0x12" is 0xffffffee, whose item
+// the tool's table of negated bytes holds at 0xee.
 //
 // What is learnt: from a line start, lines that differ in shape one after
 // the other until the first comes round again, so that lines that take
@@ -105,9 +107,12 @@ inline constexpr std::uint8_t kNegative = 2;
 
 // What the items of a template are: all of two digits without a sign,
 // which a tool's item table converts; any without a sign, which it
-// converts too, at the cost of a look at each item's digit count; or any,
-// which the tool's own writer converts.
-enum class LineItems { two_digits, unsigned_digits, any };
+// converts too, at the cost of a look at each item's digit count; any,
+// which it and the tool's table of negated bytes convert, at the cost of
+// a look at each item's digit count and sign; or all of two digits after
+// a minus ("-0x12,"), the usual items with signs, which they convert
+// without the look.
+enum class LineItems { two_digits, unsigned_digits, any, negative_two_digits };
 
 // The lines learnt, as drawn above. Nothing is read of the arrays but
 // what learn_lines() has written: the first blocks of mask and expected,
@@ -278,7 +283,8 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
                                                           const LearntLines& lines,
                                                           const ItemTable<BlockSize>& items,
                                                           int& on_line) {
-  static_assert(BlockSize >= ItemSize && Items != LineItems::any);
+  static_assert(BlockSize >= ItemSize &&
+                (Items == LineItems::two_digits || Items == LineItems::unsigned_digits));
   const auto value_of = [&lines](std::size_t i) {
     return Items == LineItems::two_digits ? lines.value(i) : lines.any_value(i);
   };
@@ -343,53 +349,169 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   return true;
 }
 
-// Converts the items of lines of any shape, ahead of in, through take (see
-// convert_items()), one value at a time, up to the first whose digits are
-// no hex digits. Empty, with nothing read or written, when the first
-// item's are none; else Outcome::converted, or the outcome at which take
-// ended the conversion.
-template <typename Take>
-std::optional<Outcome> convert_any_items(Input::Cursor& in, Output::Cursor& out,
-                                         const LearntLines& lines, Take& take, int& on_line) {
+// What write_signed_items_out_of_line() has written: the first taken items, up
+// to end; none when the first item's digits are no hex digits.
+struct ItemsWritten {
+  char* end;
+  std::size_t taken;
+};
+
+// Writes the items of lines with signs from start on, as
+// convert_unsigned_items() does (items_on_line being the items already on
+// the output line), up to the first item whose digits are no hex digits.
+// Items is the template's kind, LineItems::any or
+// LineItems::negative_two_digits. The item of each value after its sign
+// comes from items where that is a byte, and from negated where it is a
+// negated byte of 1 to 0xff, 0xffffff01 to 0xffffffff (the number's 32
+// bits in two's complement), at its low byte: NegatedSize bytes of each of
+// negated's blocks. "-0" is 0, a byte.
+template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::always_inline]] inline ItemsWritten write_signed_items(
+    char* start, const LearntLines& lines, const ItemTable<BlockSize>& items,
+    const ItemTable<NegatedBlock>& negated, std::size_t items_on_line) {
+  static_assert(Items == LineItems::any || Items == LineItems::negative_two_digits);
   const std::size_t count = lines.items();
-  std::size_t taken = 0;
-  for (; taken < count; ++taken) {
-    const unsigned value = lines.any_value(taken);
-    if (value >= kNoByte) break;
-    const HexValue hex{lines.negative(taken) ? 0U - value : value, true};
-    if (const Outcome outcome = take(hex, out, on_line); outcome != Outcome::converted) {
-      in.skip(lines.end_of_item(taken));
-      return outcome;
+  constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
+  char* p = start;
+  unsigned all_values = 0;  // or-ed together, before the signs: kNoByte or more when any is
+  // The item of bits, the 32 bits of a value after its sign. Until the
+  // digits have been checked, a value of kNoByte, negated or not, takes an
+  // item for the time being.
+  const auto put_signed = [&](std::uint32_t bits) {
+    if constexpr (ItemSize == NegatedSize && BlockSize == NegatedBlock) {
+      // One copy from either table: for a tool whose item of a negated
+      // byte is that of its low byte, the same block.
+      std::memcpy(p, (bits <= 0xffU ? items : negated)[bits & 0xffU].data(), BlockSize);
+      p += ItemSize;
+    } else if (bits > 0xffU) [[likely]] {
+      std::memcpy(p, negated[bits & 0xffU].data(), NegatedBlock);
+      p += NegatedSize;
+    } else {
+      std::memcpy(p, items[bits].data(), BlockSize);
+      p += ItemSize;
     }
+  };
+  const auto put = [&](std::size_t i) {
+    if constexpr (Items == LineItems::negative_two_digits) {
+      const unsigned value = lines.value(i);
+      all_values |= value;
+      put_signed(0U - value);
+    } else {
+      const std::uint8_t shape = lines.line_template->shapes[i];
+      // Items of two digits, the usual ones, are read straight.
+      unsigned value;
+      if ((shape & kOneDigit) == 0) [[likely]] {
+        value = lines.value(i);
+      } else {
+        value = lines.any_value(i);
+      }
+      all_values |= value;
+      put_signed((shape & kNegative) != 0 ? 0U - value : value);
+    }
+  };
+  // The output lines as convert_unsigned_items() writes them.
+  const auto whole_lines = [&](std::size_t i) {
+    for (; i + kLine <= count; i += kLine) {
+#pragma GCC unroll 6
+      for (std::size_t k = 0; k < kLine; ++k) put(i + k);
+      *p++ = '\n';
+    }
+    return i;
+  };
+  if (items_on_line == 0 && count % kLine == 0) [[likely]] {
+    whole_lines(0);
+  } else {
+    const std::size_t to_line_end = items_on_line == 0 ? 0 : std::min(count, kLine - items_on_line);
+    std::size_t i = 0;
+    for (; i < to_line_end; ++i) put(i);
+    if (to_line_end > 0 && items_on_line + to_line_end == kLine) *p++ = '\n';
+    for (i = whole_lines(i); i < count; ++i) put(i);
   }
-  if (taken == 0) return std::nullopt;
-  in.skip(taken == count ? lines.size() : lines.end_of_item(taken - 1));
-  return Outcome::converted;
+  if (all_values < kNoByte) [[likely]] {
+    return {p, count};
+  }
+  // The items before the first bad one already stand where they belong,
+  // and are taken, as convert_unsigned_items() takes them: the output ends
+  // after the last of them, and after its line end where it ends an output
+  // line, each of them NegatedSize bytes where its value is negated and
+  // not 0, ItemSize where it is a byte.
+  std::size_t taken = 0;
+  while (lines.any_value(taken) < kNoByte) ++taken;
+  p = start + (items_on_line + taken) / kLine;
+  for (std::size_t i = 0; i < taken; ++i) {
+    const bool negated_byte = lines.negative(i) && lines.any_value(i) != 0;
+    p += negated_byte ? NegatedSize : ItemSize;
+  }
+  return {p, taken};
+}
+
+// write_signed_items() out of line, with registers of its own: inlined,
+// its loop would share those of the conversion loop. lines is a copy,
+// whose pointers no item written can alias.
+template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::noinline]] ItemsWritten write_signed_items_out_of_line(
+    char* start, LearntLines lines, const ItemTable<BlockSize>& items,
+    const ItemTable<NegatedBlock>& negated, std::size_t items_on_line) {
+  if (lines.line_template->kind == LineItems::negative_two_digits) {
+    return write_signed_items<ItemSize, LineItems::negative_two_digits, NegatedSize>(
+        start, lines, items, negated, items_on_line);
+  }
+  return write_signed_items<ItemSize, LineItems::any, NegatedSize>(start, lines, items, negated,
+                                                                   items_on_line);
+}
+
+// Converts the items of lines with signs, ahead of in, as
+// convert_unsigned_items() does, through write_signed_items_out_of_line():
+// into room for every item at the larger of ItemSize and NegatedSize,
+// every line end, and the further that a block of either table reaches
+// past its item. False, with nothing read or written, when out cannot have
+// that room or the first item has no hex digits.
+template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::always_inline]] inline bool convert_signed_items(Input::Cursor& in, Output::Cursor& out,
+                                                        LearntLines lines,
+                                                        const ItemTable<BlockSize>& items,
+                                                        const ItemTable<NegatedBlock>& negated,
+                                                        int& on_line) {
+  static_assert(BlockSize >= ItemSize && NegatedBlock >= NegatedSize);
+  constexpr std::size_t kMostSize = std::max(ItemSize, NegatedSize);
+  constexpr std::size_t kMostReach = std::max(BlockSize - ItemSize, NegatedBlock - NegatedSize);
+  const std::size_t count = lines.items();
+  constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
+  const auto items_on_line = static_cast<std::size_t>(on_line);
+  char* const start =
+      out.make_room(count * kMostSize + (items_on_line + count) / kLine + kMostReach);
+  if (start == nullptr) return false;
+  const ItemsWritten written = write_signed_items_out_of_line<ItemSize, NegatedSize>(
+      start, lines, items, negated, items_on_line);
+  if (written.taken == 0) return false;
+  in.skip(written.taken == count ? lines.size() : lines.end_of_item(written.taken - 1));
+  out.advance_to(written.end);
+  on_line = static_cast<int>((items_on_line + written.taken) % kLine);
+  return true;
 }
 
 // Converts the text ahead of in where it matches line_template, learning
-// it first where it does not (see learnt_lines_ahead()): as convert_unsigned_items()
-// or convert_any_items() do. Empty, with nothing read or written, when
-// neither takes any item.
-template <std::size_t ItemSize, std::size_t BlockSize, typename Take>
-[[gnu::always_inline]] inline std::optional<Outcome> convert_learnt_lines(
-    Input::Cursor& in, Output::Cursor& out, LineTemplate& line_template,
-    const ItemTable<BlockSize>& items, Take& take, int& on_line, bool learn_anywhere) {
+// it first where it does not (see learnt_lines_ahead()): as
+// convert_unsigned_items() or convert_signed_items() do. False, with
+// nothing read or written, when neither takes any item.
+template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
+          std::size_t NegatedBlock>
+[[gnu::always_inline]] inline bool convert_learnt_lines(Input::Cursor& in, Output::Cursor& out,
+                                                        LineTemplate& line_template,
+                                                        const ItemTable<BlockSize>& items,
+                                                        const ItemTable<NegatedBlock>& negated,
+                                                        int& on_line, bool learn_anywhere) {
   const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, learn_anywhere);
-  if (!lines) return std::nullopt;
-  bool converted = false;
-  switch (line_template.kind) {
-    case LineItems::two_digits:
-      converted =
-          convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
-      break;
-    case LineItems::unsigned_digits:
-      converted = convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines,
-                                                                               items, on_line);
-      break;
-    case LineItems::any:
-      return convert_any_items(in, out, *lines, take, on_line);
+  if (!lines) return false;
+  if (line_template.kind == LineItems::two_digits) {
+    return convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
   }
-  if (!converted) return std::nullopt;
-  return Outcome::converted;
+  if (line_template.kind == LineItems::unsigned_digits) {
+    return convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines, items,
+                                                                        on_line);
+  }
+  return convert_signed_items<ItemSize, NegatedSize>(in, out, *lines, items, negated, on_line);
 }

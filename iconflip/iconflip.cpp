@@ -50,5 +50,6 @@ Outcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
     return out.put_item(kItems[value.bits & 0xffU], kItemSize, on_line) ? Outcome::converted
                                                                         : Outcome::write_failed;
   };
-  return convert_items<kItemSize>(xbm, byte_list, kItems, take);
+  // A negated byte's item, too, is that of its low byte.
+  return convert_items<kItemSize>(xbm, byte_list, kItems, kItems, take);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,7 @@ Converted convert(std::string_view text, std::size_t output_size = 1 << 16,
     if (value.bits == 0xbad) return Outcome::refused;
     return out.put_item({shown, 3}, on_line) ? Outcome::converted : Outcome::write_failed;
   };
-  const Outcome end = convert_items<3>(input, output, kHexItems, take);
+  const Outcome end = convert_items<3>(input, output, kHexItems, kHexItems, take);
   EXPECT_TRUE(output.flush());
   return {end, written};
 }
@@ -52,6 +53,24 @@ std::string items_by_the_general_scan(std::string_view text) {
     }
   }
   return items;
+}
+
+// Lines of items with signs and without, of one digit and two, and -0,
+// each line starting with a line end.
+std::string signed_lines_of(int lines, int items) {
+  constexpr std::string_view kSpellings[] = {"-0x", "0x", "-", "+0x", "-0x0"};
+  std::string text;
+  for (int line = 0; line < lines; ++line) {
+    text += "\n";
+    for (int item = 0; item < items; ++item) {
+      const int value = (line * items + item) * 37 % 256;
+      text += kSpellings[(line + item) % std::size(kSpellings)];
+      text += item % 4 == 3 ? std::string(1, kHexItems[value % 16][1])
+                            : std::string(kHexItems[value].data(), 2);
+      text += ",";
+    }
+  }
+  return text;
 }
 
 std::string lower(std::string text) {
@@ -90,6 +109,11 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
       lines_of(3, 12) + "\n 0x1, 0x02," + lines_of(4, 12) + "};",
       lines_of(5, 6, "") + "\n0x01,0x02,0x 3,0x04,0x05,0x06," + lines_of(5, 6, ""),
       "0x01,0x02," + lines_of(9, 4) + "\r\n",
+      // Signs: the negated bytes' items, and -0's.
+      signed_lines_of(20, 6),
+      signed_lines_of(20, 7),
+      "1," + signed_lines_of(10, 12) + "\n-0x1g,-0x02," + signed_lines_of(10, 12),
+      signed_lines_of(5, 6) + "\n-0x00,-0x00,-0x0g,-0x00,-0x00,-0x00," + signed_lines_of(5, 6),
       // Zeros before two digits, and other digits in their place.
       std::string("\n0x01,0x002,\n0x03,0x004,\n0x05,0x106,\n0x07,0x0008,\n0x09,0x00a,\n") +
           "0x0b,0x0g0,\n0x0d,0x00e,\n0x0f,-0x010,\n0x11,0x012",
@@ -148,7 +172,7 @@ TEST(ConvertItems, TakesALineThatFillsATemplateInOneGo) {
     const char shown[4] = {'[', item[0], item[1], ']'};
     return out.put_item({shown, 4}, on_line) ? Outcome::converted : Outcome::write_failed;
   };
-  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::converted);
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, kHexItems, take), Outcome::converted);
   ASSERT_TRUE(output.flush());
   // All by the templates learnt at the start and at the line starts.
   const std::string expected = six_to_a_line(full_template_line_values(), [](unsigned value) {
@@ -198,7 +222,7 @@ TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
     const auto take = [](HexValue, Output::Cursor& out, int& on_line) {
       return out.put_item("xx,", on_line) ? Outcome::converted : Outcome::write_failed;
     };
-    EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::write_failed);
+    EXPECT_EQ(convert_items<3>(input, output, kHexItems, kHexItems, take), Outcome::write_failed);
   }
 
   FakeReads failing{"0x01,0x02,", {4}, true};
@@ -206,7 +230,7 @@ TEST(ConvertItems, EndsWhereTheToolRefusesOrAWriteFails) {
   std::string written;
   Output output(written);
   const auto take = [](HexValue, Output::Cursor&, int&) { return Outcome::converted; };
-  EXPECT_EQ(convert_items<3>(input, output, kHexItems, take), Outcome::read_failed);
+  EXPECT_EQ(convert_items<3>(input, output, kHexItems, kHexItems, take), Outcome::read_failed);
 }
 
 }  // namespace

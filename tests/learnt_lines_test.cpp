@@ -78,7 +78,9 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
       {"no 0x", "\n01,\n", 4, 1, LineItems::two_digits},
       {"one hex digit", "\n0x1,\n", 5, 1, LineItems::unsigned_digits},
       {"one hex digit without 0x", "\n1,\n", 3, 1, LineItems::unsigned_digits},
-      {"a sign", "\n-0x01,\n", 7, 1, LineItems::any},
+      {"a sign", "\n-0x01,\n", 7, 1, LineItems::negative_two_digits},
+      {"a sign on one item of two", "\n-0x01,0x02,\n", 12, 2, LineItems::any},
+      {"a sign on one digit", "\n-0x01,-0x2,\n", 12, 2, LineItems::any},
       {"a plus sign", "\n+0x01,\n", 7, 1, LineItems::two_digits},
       {"lines that take turns", "\n0x01,\n 0x02,\n0x03,\n 0x04,\n", 26, 4, LineItems::two_digits},
       {"a line that ends at an item it cannot hold", "\n0x01,0x123,\n0x01,0x02,\n", 6, 1,
@@ -87,7 +89,7 @@ TEST(LearnLines, LearnsTheItemsATemplateHolds) {
        LineItems::two_digits},
       {"a zero before two digits", "\n0x012,\n", 7, 1, LineItems::two_digits},
       {"zeros before two digits without 0x", "\n00012,\n", 7, 1, LineItems::two_digits},
-      {"zeros before one digit", "\n-0x001,\n", 8, 1, LineItems::any},
+      {"zeros before one digit", "\n-0x001,\n", 8, 1, LineItems::negative_two_digits},
       {"lines with and without a zero before two digits", "\n0x01,0x012,\n0x01,0x02,\n", 23, 4,
        LineItems::two_digits},
       {"a zero before two digits and a blank", "\n0x01a \n", 7, 1, LineItems::two_digits},
@@ -267,6 +269,71 @@ TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
                                       : converted_with_room<3>(lines, room, c.on_line, kHexItems);
       EXPECT_EQ(written, room == c.need ? c.written : "");
     }
+  }
+}
+
+// What convert_signed_items() writes of lines with signs, of the
+// kind given, with an output buffer of room bytes, the items of bytes from
+// kHexItems and those of negated bytes from kWideItems, or nothing when it
+// converts nothing; and what it leaves unread.
+std::pair<std::string, std::string> converted_signed_with_room(const std::string& lines,
+                                                               std::size_t room, int on_line,
+                                                               LineItems kind) {
+  Input input(lines);
+  std::string written;
+  Output output(written, room);
+  LineTemplate line_template;
+  {
+    Input::Cursor in(input);
+    Output::Cursor out(output);
+    const std::optional<LearntLines> ahead = learnt_lines_ahead(in, line_template);
+    EXPECT_TRUE(ahead.has_value());
+    EXPECT_EQ(line_template.kind, kind);
+    if (ahead) {
+      convert_signed_items<3, 5>(in, out, *ahead, kHexItems, kWideItems, on_line);
+    }
+  }
+  EXPECT_TRUE(output.flush());
+  return {written, rest(input)};
+}
+
+// Items with signs, of either kind, take the larger items of negated
+// bytes, but -0 and the items without a sign those of bytes: the room needed is every item at
+// the larger size, every line end and the further reach of a block past
+// its item, and where digits are no hex digits, the output ends after the
+// items before them, whatever their sizes.
+TEST(ConvertSignedItems, TakesTheItemsOfNegatedBytesAndOfBytes) {
+  const struct {
+    std::string_view lines;
+    LineItems kind;
+    int on_line;
+    std::size_t need;
+    std::string_view written;
+    std::string_view rest;
+  } cases[] = {
+      // 4 items of at most 5 bytes, and the 3 bytes of a block past its
+      // item: exact.
+      {"\n-0x01,-0x00,0x02,-0x1,\n", LineItems::any, 0, 4 * 5 + 3, "<ff>,00,02,<ff>,", "\n"},
+      // 6 items after 3 on the line: one line end.
+      {"\n-0x80,+0x7f,-0x00,-0xff,0x0f,-0xf,\n", LineItems::any, 3, 6 * 5 + 1 + 3,
+       "<80>,7f,00,\n<01>,0f,<f1>,", "\n"},
+      // Two lines, the last item of the second with a digit that is none:
+      // the output ends after the seventh item, and the line end after the
+      // sixth.
+      {"\n-0x01,-0x00,0x02,-0x03,\n-0x04,-0x00,0x06,-0x0g,\n", LineItems::any, 0, 8 * 5 + 1 + 3,
+       "<ff>,00,02,<fd>,<fc>,00,\n06,", "-0x0g,\n"},
+      // All of two digits after a minus, -0 among them, and a digit that
+      // is none in the fifth.
+      {"\n-0x01,-0x00,-0xff,\n-0x80,-0x7g,-0x02,\n", LineItems::negative_two_digits, 0,
+       6 * 5 + 1 + 3, "<ff>,00,<01>,<80>,", "-0x7g,-0x02,\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string lines(c.lines);
+    EXPECT_EQ(converted_signed_with_room(lines, c.need, c.on_line, c.kind),
+              std::pair(std::string(c.written), std::string(c.rest)));
+    EXPECT_EQ(converted_signed_with_room(lines, c.need - 1, c.on_line, c.kind),
+              std::pair(std::string(), lines));
   }
 }
 
