@@ -7,9 +7,10 @@
 // them:
 //
 //   1. Learnt lines (learnt_lines.h, .cpp): text that matches the line
-//      template, compared a block at a time and converted item by item
-//      from tables; where it does not match, the items ahead are learnt
-//      as a new template first, when a template can hold them.
+//      template, or its first items, compared a block at a time and
+//      converted item by item from tables; where it does not match, the
+//      items ahead are learnt as a new template first, when a template
+//      can hold them.
 //   2. The buffered scan (scan_buffered_item() in scan.h): one item,
 //      scanned over the bytes in the buffer without a check for each.
 //   3. The general scan (scan_item() in scan.h, through Input::Cursor in
@@ -35,7 +36,7 @@
 //     output's position into the room that convert_unsigned_items()
 //     checks, whose need its comment gives and
 //     ConvertUnsignedItems.NeedsRoomForEveryItemLineEndAndTheLastBlock
-//     pins; convert_signed_items() asks as much, for items of negated
+//     pins; convert_items_out_of_line() asks as much, for items of negated
 //     bytes at their size.
 //   - A tool's tables hold what its take() writes for the same 32 bits:
 //     the items of bytes, and those of negated bytes, which signed items
@@ -57,7 +58,7 @@
 // output: the values of learnt lines straight from the tables, items for
 // bytes, whose blocks hold ItemSize bytes of item each, and negated for
 // the negated bytes ("-0x01" to "-0xff"), NegatedSize bytes of each block
-// at the number's low byte (see write_signed_items()); and every other
+// at the number's low byte (see write_items()); and every other
 // value through take(value, out, on_line), which writes it with
 // Output::Cursor::put_item (on_line counts the items already on the output
 // line) and returns Outcome::converted, or how the conversion ends there.

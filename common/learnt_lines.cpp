@@ -193,6 +193,31 @@ void repeat_lines(LineTemplate& line_template, const char* start, const char* en
 
 }  // namespace
 
+std::size_t items_matched(const char* text, const LineTemplate& line_template) {
+  // The first byte that differs, a word at a time, then byte by byte.
+  const std::size_t size = line_template.size;
+  std::size_t differs = 0;
+  while (differs + 8 <= size && word_matches(text, line_template, differs)) differs += 8;
+  while (differs < size &&
+         (text[differs] & line_template.mask[differs]) == line_template.expected[differs]) {
+    ++differs;
+  }
+  // The items lie in order, and so do their ends.
+  std::size_t matched = 0;
+  std::size_t unmatched = line_template.items;
+  while (matched < unmatched) {
+    const std::size_t middle = matched + (unmatched - matched) / 2;
+    if (line_template.digits_at[middle] +
+            ((line_template.shapes[middle] & kOneDigit) != 0 ? 2U : 3U) <=
+        differs) {
+      matched = middle + 1;
+    } else {
+      unmatched = middle;
+    }
+  }
+  return matched;
+}
+
 bool learn_lines(LineTemplate& line_template, const char* start, const char* end) {
   const auto buffered = static_cast<std::size_t>(end - start);
   // Lines of the shape learnt last, before its repeats, are taken as they

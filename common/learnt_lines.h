@@ -53,9 +53,12 @@
 // line that the end of the buffer ends is left to the scans: its first
 // items would match every line after the refill.
 //
-// Where: at a line start where the template fails; in the middle of a
-// line only where the template is empty or the scans have read
-// kScansBeforeLearning items in a row. An item in the middle of a line
+// Where: at a line start where the template fails from its first item
+// on; in the middle of a line only where the template is empty or the
+// scans have read kScansBeforeLearning items in a row. Where the text at a
+// line start matches the template's first items, only those are taken,
+// and nothing is learnt: the last line of an image, before its "};", or
+// one with an odd item. An item in the middle of a line
 // that the template does not match is often an odd one between lines of
 // one shape, such as a wider number at the end of each line or a failing
 // item, which the scans read, with the rest of its line, before the
@@ -70,6 +73,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "characters.h"
 #include "input.h"
@@ -128,6 +132,10 @@ struct LineTemplate {
   // The end of the buffer at which a line was cut, where nothing is
   // learnt again before the next refill, which sets it back to nullptr.
   const char* cut_at = nullptr;
+  // Where the template failed at a line start, how many of its first items
+  // the text there matches all the same, to be taken as they are; 0 for
+  // none.
+  std::size_t matched = 0;
   alignas(16) std::array<char, kMaxLineSize> mask;
   alignas(16) std::array<char, kMaxLineSize> expected;
   std::array<std::uint16_t, kMaxLineItems> digits_at;
@@ -145,6 +153,10 @@ struct LineTemplate {
 // is none that a template holds; false, with line_template empty, when
 // the end of the buffer ends the first line, which cut_at then tells.
 bool learn_lines(LineTemplate& line_template, const char* start, const char* end);
+
+// How many of line_template's first items the text at text, which holds
+// all of the template's bytes, matches whole.
+std::size_t items_matched(const char* text, const LineTemplate& line_template);
 
 // Whether the text at p is the template but for its digits; reads all of
 // the template's blocks.
@@ -238,7 +250,10 @@ inline bool starts_line(const char* p) {
 // The text ahead of in when it matches line_template, all of it in the
 // buffer; where it does not match, the items ahead are learnt first, if
 // they can be: at a line start, where the template is empty, or anywhere
-// when learn_anywhere allows. Nothing is read.
+// when learn_anywhere allows. At a line start where the text matches the
+// template's first items only, and learn_anywhere does not allow, empty,
+// with their number in line_template.matched, and nothing learnt. Nothing
+// is read.
 inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
                                                      LineTemplate& line_template,
                                                      bool learn_anywhere = true) {
@@ -252,9 +267,18 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
       (*text & line_template.mask[0]) != line_template.expected[0] ||
       !blocks_match(text, line_template)) {
     if ((!learn_anywhere && line_template.items != 0 && !starts_line(text)) ||
-        in.end() == line_template.cut_at || !learn_lines(line_template, text, in.end())) {
+        in.end() == line_template.cut_at) {
       return std::nullopt;
     }
+    // Where the text matches the first items, such as the last line of an
+    // image, whose last item has another separator, those are taken as
+    // they are: learnt anew, they would be taken once. Learnt anywhere,
+    // the scans have read a stretch of another shape.
+    if (!learn_anywhere && line_template.items != 0 && line_template.size <= in.buffered()) {
+      line_template.matched = items_matched(text, line_template);
+      if (line_template.matched != 0) return std::nullopt;
+    }
+    if (!learn_lines(line_template, text, in.end())) return std::nullopt;
   }
   return LearntLines{text, &line_template};
 }
@@ -349,17 +373,17 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   return true;
 }
 
-// What write_signed_items_out_of_line() has written: the first taken items, up
+// What write_items_out_of_line() has written: the first taken items, up
 // to end; none when the first item's digits are no hex digits.
 struct ItemsWritten {
   char* end;
   std::size_t taken;
 };
 
-// Writes the items of lines with signs from start on, as
+// Writes the first count items of lines from start on, as
 // convert_unsigned_items() does (items_on_line being the items already on
 // the output line), up to the first item whose digits are no hex digits.
-// Items is the template's kind, LineItems::any or
+// Items is how to read them: LineItems::two_digits, LineItems::any, or
 // LineItems::negative_two_digits. The item of each value after its sign
 // comes from items where that is a byte, and from negated where it is a
 // negated byte of 1 to 0xff, 0xffffff01 to 0xffffffff (the number's 32
@@ -367,11 +391,12 @@ struct ItemsWritten {
 // negated's blocks. "-0" is 0, a byte.
 template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::size_t BlockSize,
           std::size_t NegatedBlock>
-[[gnu::always_inline]] inline ItemsWritten write_signed_items(
-    char* start, const LearntLines& lines, const ItemTable<BlockSize>& items,
-    const ItemTable<NegatedBlock>& negated, std::size_t items_on_line) {
-  static_assert(Items == LineItems::any || Items == LineItems::negative_two_digits);
-  const std::size_t count = lines.items();
+[[gnu::always_inline]] inline ItemsWritten write_items(char* start, const LearntLines& lines,
+                                                       std::size_t count,
+                                                       const ItemTable<BlockSize>& items,
+                                                       const ItemTable<NegatedBlock>& negated,
+                                                       std::size_t items_on_line) {
+  static_assert(Items != LineItems::unsigned_digits);
   constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
   char* p = start;
   unsigned all_values = 0;  // or-ed together, before the signs: kNoByte or more when any is
@@ -393,7 +418,12 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
     }
   };
   const auto put = [&](std::size_t i) {
-    if constexpr (Items == LineItems::negative_two_digits) {
+    if constexpr (Items == LineItems::two_digits) {
+      const unsigned value = lines.value(i);
+      all_values |= value;
+      std::memcpy(p, items[value].data(), BlockSize);
+      p += ItemSize;
+    } else if constexpr (Items == LineItems::negative_two_digits) {
       const unsigned value = lines.value(i);
       all_values |= value;
       put_signed(0U - value);
@@ -446,56 +476,64 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
   return {p, taken};
 }
 
-// write_signed_items() out of line, with registers of its own: inlined,
-// its loop would share those of the conversion loop. lines is a copy,
-// whose pointers no item written can alias.
+// write_items() out of line, with registers of its own: inlined, its loop
+// would share those of the conversion loop. lines is a copy, whose
+// pointers no item written can alias. Items of one digit without a sign
+// are read as any.
 template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
           std::size_t NegatedBlock>
-[[gnu::noinline]] ItemsWritten write_signed_items_out_of_line(
-    char* start, LearntLines lines, const ItemTable<BlockSize>& items,
-    const ItemTable<NegatedBlock>& negated, std::size_t items_on_line) {
-  if (lines.line_template->kind == LineItems::negative_two_digits) {
-    return write_signed_items<ItemSize, LineItems::negative_two_digits, NegatedSize>(
-        start, lines, items, negated, items_on_line);
+[[gnu::noinline]] ItemsWritten write_items_out_of_line(char* start, LearntLines lines,
+                                                       std::size_t count,
+                                                       const ItemTable<BlockSize>& items,
+                                                       const ItemTable<NegatedBlock>& negated,
+                                                       std::size_t items_on_line) {
+  if (lines.line_template->kind == LineItems::two_digits) {
+    return write_items<ItemSize, LineItems::two_digits, NegatedSize>(start, lines, count, items,
+                                                                     negated, items_on_line);
   }
-  return write_signed_items<ItemSize, LineItems::any, NegatedSize>(start, lines, items, negated,
-                                                                   items_on_line);
+  if (lines.line_template->kind == LineItems::negative_two_digits) {
+    return write_items<ItemSize, LineItems::negative_two_digits, NegatedSize>(
+        start, lines, count, items, negated, items_on_line);
+  }
+  return write_items<ItemSize, LineItems::any, NegatedSize>(start, lines, count, items, negated,
+                                                            items_on_line);
 }
 
-// Converts the items of lines with signs, ahead of in, as
-// convert_unsigned_items() does, through write_signed_items_out_of_line():
-// into room for every item at the larger of ItemSize and NegatedSize,
-// every line end, and the further that a block of either table reaches
-// past its item. False, with nothing read or written, when out cannot have
-// that room or the first item has no hex digits.
+// Converts the first count items of lines, ahead of in, as
+// convert_unsigned_items() does, through write_items_out_of_line(): those
+// of templates with signs, and the first items of any template where the
+// text matches no more. Into room for every item at the larger of ItemSize
+// and NegatedSize, every line end, and the further that a block of either
+// table reaches past its item. False, with nothing read or written, when
+// out cannot have that room or the first item has no hex digits.
 template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
           std::size_t NegatedBlock>
-[[gnu::always_inline]] inline bool convert_signed_items(Input::Cursor& in, Output::Cursor& out,
-                                                        LearntLines lines,
-                                                        const ItemTable<BlockSize>& items,
-                                                        const ItemTable<NegatedBlock>& negated,
-                                                        int& on_line) {
+[[gnu::always_inline]] inline bool convert_items_out_of_line(Input::Cursor& in, Output::Cursor& out,
+                                                             LearntLines lines, std::size_t count,
+                                                             const ItemTable<BlockSize>& items,
+                                                             const ItemTable<NegatedBlock>& negated,
+                                                             int& on_line) {
   static_assert(BlockSize >= ItemSize && NegatedBlock >= NegatedSize);
   constexpr std::size_t kMostSize = std::max(ItemSize, NegatedSize);
   constexpr std::size_t kMostReach = std::max(BlockSize - ItemSize, NegatedBlock - NegatedSize);
-  const std::size_t count = lines.items();
   constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
   const auto items_on_line = static_cast<std::size_t>(on_line);
   char* const start =
       out.make_room(count * kMostSize + (items_on_line + count) / kLine + kMostReach);
   if (start == nullptr) return false;
-  const ItemsWritten written = write_signed_items_out_of_line<ItemSize, NegatedSize>(
-      start, lines, items, negated, items_on_line);
+  const ItemsWritten written = write_items_out_of_line<ItemSize, NegatedSize>(
+      start, lines, count, items, negated, items_on_line);
   if (written.taken == 0) return false;
-  in.skip(written.taken == count ? lines.size() : lines.end_of_item(written.taken - 1));
+  in.skip(written.taken == lines.items() ? lines.size() : lines.end_of_item(written.taken - 1));
   out.advance_to(written.end);
   on_line = static_cast<int>((items_on_line + written.taken) % kLine);
   return true;
 }
 
 // Converts the text ahead of in where it matches line_template, learning
-// it first where it does not (see learnt_lines_ahead()): as
-// convert_unsigned_items() or convert_signed_items() do. False, with
+// it first where it does not, or where it matches only the template's
+// first items, those (see learnt_lines_ahead()): as
+// convert_unsigned_items() or convert_items_out_of_line() do. False, with
 // nothing read or written, when neither takes any item.
 template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
           std::size_t NegatedBlock>
@@ -505,7 +543,14 @@ template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
                                                         const ItemTable<NegatedBlock>& negated,
                                                         int& on_line, bool learn_anywhere) {
   const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, learn_anywhere);
-  if (!lines) return false;
+  if (!lines) {
+    if (line_template.matched == 0) return false;
+    // The template's first items, out of line whatever their kind: few,
+    // and taken once.
+    const std::size_t first = std::exchange(line_template.matched, 0);
+    return convert_items_out_of_line<ItemSize, NegatedSize>(
+        in, out, LearntLines{in.ahead(), &line_template}, first, items, negated, on_line);
+  }
   if (line_template.kind == LineItems::two_digits) {
     return convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
   }
@@ -513,5 +558,6 @@ template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
     return convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines, items,
                                                                         on_line);
   }
-  return convert_signed_items<ItemSize, NegatedSize>(in, out, *lines, items, negated, on_line);
+  return convert_items_out_of_line<ItemSize, NegatedSize>(in, out, *lines, lines->items(), items,
+                                                          negated, on_line);
 }

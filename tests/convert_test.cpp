@@ -108,6 +108,11 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
       lines_of(3, 7) + "\n 0x1g, 0x02," + lines_of(4, 7),
       lines_of(3, 12) + "\n 0x1, 0x02," + lines_of(4, 12) + "};",
       lines_of(5, 6, "") + "\n0x01,0x02,0x 3,0x04,0x05,0x06," + lines_of(5, 6, ""),
+      // The last line of an image, and a line with an odd last item
+      // between lines of one shape: the template's first items.
+      lines_of(24, 12) + "\n  0x01, 0x02, 0x03 };",
+      lines_of(7, 12) + "\n  0x01, 0x02, 0x123," + lines_of(7, 12),
+      signed_lines_of(9, 6) + "\n-0x01,0x02,-0x03 }",
       "0x01,0x02," + lines_of(9, 4) + "\r\n",
       // Signs: the negated bytes' items, and -0's.
       signed_lines_of(20, 6),
@@ -150,6 +155,9 @@ TEST(ConvertItems, HandsTheToolWhatTheFastPathsLeave) {
       {"1,\n0x0a,0x0b,\n0x0c,0x0d,\n", "01,0a,0b,0c,0d,"},
       // Only the bad digits' 0x100 tells this line from one of zeros.
       {"1,\n0x00,0x00,\n0x00,0x 1,\n", "01,00,00,00,00,01,\n"},
+      // Where a line start matches the template's first items, those come
+      // from the tables, and the scans read the rest.
+      {"1,\n0x0a,0x0b,0x0c,\n0x0d,0x0e,0x0f;", "01,0a,0b,0c,0d,0e,\n0F,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

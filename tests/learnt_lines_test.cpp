@@ -200,6 +200,28 @@ TEST(LearntLinesAhead, TakesOnlyTextOfTheLearntShape) {
   }
 }
 
+// At a line start where the text matches the template's first items only,
+// their number is told, and nothing is learnt; unless the scans have read
+// enough to learn anywhere, when the line is learnt.
+TEST(LearntLinesAhead, TellsTheFirstItemsThatALineStartMatches) {
+  const std::string text =
+      "\n0x01,0x02,\n0x03,0x04,\n0x05,0x06;\n0x07,0x08," + std::string(kMaxLineSize, ' ');
+  for (const bool learn_anywhere : {false, true}) {
+    SCOPED_TRACE(learn_anywhere);
+    Input input(text);
+    Input::Cursor in(input);
+    LineTemplate line_template;
+    const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template);
+    ASSERT_TRUE(lines.has_value());
+    ASSERT_EQ(line_template.items, 4U);
+    in.skip(lines->size());
+    const std::optional<LearntLines> last = learnt_lines_ahead(in, line_template, learn_anywhere);
+    EXPECT_EQ(last.has_value(), learn_anywhere);
+    EXPECT_EQ(line_template.matched, learn_anywhere ? 0U : 1U);
+    EXPECT_EQ(line_template.items, learn_anywhere ? 2U : 4U);
+  }
+}
+
 // A table of items of 5 bytes in blocks of 8, as iconflip's.
 constexpr ItemTable<8> kWideItems = [] {
   ItemTable<8> items{};
@@ -272,7 +294,7 @@ TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
   }
 }
 
-// What convert_signed_items() writes of lines with signs, of the
+// What convert_items_out_of_line() writes of lines with signs, of the
 // kind given, with an output buffer of room bytes, the items of bytes from
 // kHexItems and those of negated bytes from kWideItems, or nothing when it
 // converts nothing; and what it leaves unread.
@@ -290,7 +312,8 @@ std::pair<std::string, std::string> converted_signed_with_room(const std::string
     EXPECT_TRUE(ahead.has_value());
     EXPECT_EQ(line_template.kind, kind);
     if (ahead) {
-      convert_signed_items<3, 5>(in, out, *ahead, kHexItems, kWideItems, on_line);
+      convert_items_out_of_line<3, 5>(in, out, *ahead, ahead->items(), kHexItems, kWideItems,
+                                      on_line);
     }
   }
   EXPECT_TRUE(output.flush());
@@ -302,7 +325,7 @@ std::pair<std::string, std::string> converted_signed_with_room(const std::string
 // the larger size, every line end and the further reach of a block past
 // its item, and where digits are no hex digits, the output ends after the
 // items before them, whatever their sizes.
-TEST(ConvertSignedItems, TakesTheItemsOfNegatedBytesAndOfBytes) {
+TEST(ConvertItemsOutOfLine, TakesTheItemsOfNegatedBytesAndOfBytes) {
   const struct {
     std::string_view lines;
     LineItems kind;
