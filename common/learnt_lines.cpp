@@ -7,13 +7,23 @@ namespace {
 std::size_t blocks_of(std::size_t bytes) { return (bytes + kLineBlock - 1) / kLineBlock; }
 
 // The last block of a template may reach past its end, and nothing there
-// counts.
+// counts. That block is gone over whole, in a loop of fixed length that
+// the compiler makes no call of: the programs import no memset(), which
+// every run would resolve at its start.
 void clear_past_end(LineTemplate& line_template) {
-  const std::size_t end = line_template.blocks * kLineBlock;
-  for (std::size_t i = line_template.size; i < end; ++i) {
-    line_template.mask[i] = line_template.expected[i] = 0;
+  const std::size_t last = (line_template.blocks - 1) * kLineBlock;
+  for (std::size_t i = last; i < last + kLineBlock; ++i) {
+    if (i >= line_template.size) line_template.mask[i] = line_template.expected[i] = 0;
   }
 }
+
+// Mask bytes that keep every bit, copied rather than set: memcpy() is
+// imported for the copies of the template, memset() is not.
+constexpr std::array<char, kMaxLineSize> kWholeBytes = [] {
+  std::array<char, kMaxLineSize> bytes{};
+  for (char& byte : bytes) byte = static_cast<char>(0xff);
+  return bytes;
+}();
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 
@@ -132,7 +142,7 @@ LearntLine learn_line(LineTemplate& line_template, const char* start, const char
   bool cut = false;
   // All bytes count, and then the items' digits and x's are taken out.
   const auto offset = static_cast<std::size_t>(line - start);
-  std::memset(line_template.mask.data() + offset, 0xff, kMaxLineSize - offset);
+  std::memcpy(line_template.mask.data() + offset, kWholeBytes.data(), kMaxLineSize - offset);
   for (;;) {
     bool line_end = false;
     const char* const item = skip_space(next, line_end);
