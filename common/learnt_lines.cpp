@@ -186,14 +186,22 @@ void repeat_lines(LineTemplate& line_template, const char* start, const char* en
     ++repeats;
   }
   if (repeats == 1) return;
-  for (std::size_t copy = 1; copy < repeats; ++copy) {
-    std::memcpy(line_template.mask.data() + copy * size, line_template.mask.data(), size);
-    std::memcpy(line_template.expected.data() + copy * size, line_template.expected.data(), size);
-    std::memcpy(line_template.shapes.data() + copy * items, line_template.shapes.data(), items);
-    const auto offset = static_cast<std::uint16_t>(copy * size);
-    std::uint16_t* const to = line_template.digits_at.data() + copy * items;
+  // The lines so far are copied after themselves, doubling them each time:
+  // few copies, each of many bytes.
+  for (std::size_t have = 1; have < repeats;) {
+    const std::size_t copies = std::min(have, repeats - have);
+    std::memcpy(line_template.mask.data() + have * size, line_template.mask.data(), copies * size);
+    std::memcpy(line_template.expected.data() + have * size, line_template.expected.data(),
+                copies * size);
+    std::memcpy(line_template.shapes.data() + have * items, line_template.shapes.data(),
+                copies * items);
+    const auto offset = static_cast<std::uint16_t>(have * size);
+    std::uint16_t* const to = line_template.digits_at.data() + have * items;
     const std::uint16_t* const from = line_template.digits_at.data();
-    for (std::size_t i = 0; i < items; ++i) to[i] = static_cast<std::uint16_t>(from[i] + offset);
+    for (std::size_t i = 0; i < copies * items; ++i) {
+      to[i] = static_cast<std::uint16_t>(from[i] + offset);
+    }
+    have += copies;
   }
   line_template.size = repeats * size;
   line_template.items = repeats * items;

@@ -297,9 +297,9 @@ std::optional<GivenDescriptor> given_descriptor_of(const FileId& id, bool readab
   std::optional<GivenDescriptor> usable;
   std::optional<GivenDescriptor> other;
   each_open_descriptor([&](int number) {
-    if (std::find(own.begin(), own.end(), number) != own.end()) return false;
     const std::optional<FileId> file = file_id(number);
     if (!file || !same_object(*file, id)) return false;
+    // The run's own descriptors, among them, are none that it was given.
     const std::optional<GivenDescriptor> given = given_descriptor(number, own);
     if (given && (readable ? given->readable : given->writable)) usable = given;
     if (given && !other) other = given;
