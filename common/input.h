@@ -68,6 +68,18 @@ class Input {
     }
     // Reads the character that peek() has just returned, which was not EOF.
     void advance() { ++pos_; }
+    // Reads the characters for which keep(c) holds, c an unsigned char,
+    // up to the first for which it does not, or the end: a buffer at a
+    // time, with one check of its end a character.
+    template <typename Keep>
+    void skip_while(Keep keep) {
+      for (;;) {
+        const char* p = pos_;
+        while (p != end_ && keep(static_cast<unsigned char>(*p))) ++p;
+        pos_ = p;
+        if (p != end_ || peek() == EOF) return;
+      }
+    }
     // Reads one character; EOF at the end.
     int get() {
       const int c = peek();

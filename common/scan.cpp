@@ -7,10 +7,10 @@ namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+bool is_white(unsigned char c) { return kCharClass[c] == kSpace; }
+
 // Reads white space up to the next other character.
-void skip_space(Input::Cursor& in) {
-  while (kCharClass[static_cast<unsigned char>(in.peek())] == kSpace) in.advance();
-}
+void skip_space(Input::Cursor& in) { in.skip_while(is_white); }
 
 // Reads an optional '+' or '-'; true for '-'.
 bool scan_sign(Input::Cursor& in) {
@@ -26,10 +26,7 @@ bool skip_word(Input& input) {
   Input::Cursor in(input);
   skip_space(in);
   if (in.peek() == EOF) return false;
-  for (int c = in.peek(); c != EOF && kCharClass[static_cast<unsigned char>(c)] != kSpace;
-       c = in.peek()) {
-    in.advance();
-  }
+  in.skip_while([](unsigned char c) { return !is_white(c); });
   return true;
 }
 
