@@ -155,6 +155,17 @@ TEST(SkipWord, SkipsSpaceThenOneWord) {
 
   Input blank(" \n ");
   EXPECT_FALSE(skip_word(blank));
+
+  // Wherever the reads end, in white space or in a word.
+  for (const std::size_t size : {1, 2, 3}) {
+    SCOPED_TRACE(size);
+    FakeReads reads{"  #define\t\nname 48", {size}};
+    Input header = input_from(reads, size);
+    EXPECT_TRUE(skip_word(header));
+    EXPECT_TRUE(skip_word(header));
+    EXPECT_EQ(scan_decimal(header), 48);
+    EXPECT_FALSE(skip_word(header));
+  }
 }
 
 }  // namespace
