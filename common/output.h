@@ -9,8 +9,17 @@
 
 #include "buffer.h"
 
-// Large, to keep the writes few.
+// Large, to keep the writes few. A file descriptor's output is handed on
+// in blocks of exactly this many bytes, a whole number of pages: written
+// from the start of a file, every write but the last then starts and ends
+// at a page boundary, and the system fills whole pages of its cache, none
+// of them shared between two writes.
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
+// The buffer of a file descriptor's output is this much larger than a
+// block, more than the most that a conversion asks room for at once: the
+// buffer is handed on only once it holds a whole block, and what comes
+// after the block moves to its front.
+inline constexpr std::size_t kWriteSlack = 8 << 10;
 // Both tools write six items to a line, and end the line after the sixth.
 inline constexpr int kItemsPerLine = 6;
 
@@ -24,8 +33,11 @@ using WriteFunction = bool (*)(void* sink, std::string_view bytes);
 // has failed from the start.
 class Output {
  public:
-  // sink must outlive the Output.
-  Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize);
+  // sink must outlive the Output. A full buffer is handed on in blocks of
+  // block_size bytes, no more than buffer_size and at least half of it,
+  // all of it by default; flush() hands on the rest.
+  Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize,
+         std::size_t block_size = 0);
   // Writes to an open file descriptor.
   explicit Output(int descriptor);
   // For the tests and the fuzzers: appends to memory. Defined here, so
@@ -105,7 +117,7 @@ class Output {
         return pos_;
       }
       out_.pos_ = pos_;
-      const bool written = out_.flush();
+      const bool written = out_.hand_on();
       pos_ = out_.pos_;
       return written ? room_for(size) : nullptr;
     }
@@ -122,12 +134,16 @@ class Output {
 
  private:
   bool put_through(std::string_view bytes);
+  // Makes room: hands on the first block when the buffer holds one, and
+  // moves what follows it to the front; else hands on all of it.
+  bool hand_on();
   void write(std::string_view bytes);
 
   WriteFunction write_;
   void* sink_;
   int descriptor_ = -1;
   Buffer buffer_;
+  std::size_t block_size_ = 0;
   char* pos_ = nullptr;
   char* end_ = nullptr;
   bool failed_ = false;
