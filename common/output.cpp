@@ -33,9 +33,10 @@ bool Output::flush() {
   return !failed_;
 }
 
-bool Output::hand_on() {
+bool Output::hand_on(std::size_t size) {
   const auto held = static_cast<std::size_t>(pos_ - buffer_.get());
-  if (held < block_size_) return flush();
+  const auto capacity = static_cast<std::size_t>(end_ - buffer_.get());
+  if (held < block_size_ || size > capacity - (held - block_size_)) return flush();
   write({buffer_.get(), block_size_});
   // What follows the block is no longer than the rest of the buffer, which
   // is no longer than the block: the two do not overlap.
@@ -57,7 +58,7 @@ bool Output::put_through(std::string_view bytes) {
       pos_ += part;
       bytes.remove_prefix(part);
     }
-    if (!hand_on()) return false;
+    if (!hand_on(0)) return false;
     if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) {
       std::memcpy(pos_, bytes.data(), bytes.size());
       pos_ += bytes.size();

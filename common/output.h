@@ -117,7 +117,7 @@ class Output {
         return pos_;
       }
       out_.pos_ = pos_;
-      const bool written = out_.hand_on();
+      const bool written = out_.hand_on(size);
       pos_ = out_.pos_;
       return written ? room_for(size) : nullptr;
     }
@@ -134,9 +134,10 @@ class Output {
 
  private:
   bool put_through(std::string_view bytes);
-  // Makes room: hands on the first block when the buffer holds one, and
-  // moves what follows it to the front; else hands on all of it.
-  bool hand_on();
+  // Makes room for size bytes: hands on the first block when the buffer
+  // holds one and that leaves the room, and moves what follows the block
+  // to the front; else hands on all of it.
+  bool hand_on(std::size_t size);
   void write(std::string_view bytes);
 
   WriteFunction write_;

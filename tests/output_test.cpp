@@ -54,4 +54,17 @@ TEST(Output, HandsOnWholeBlocks) {
   EXPECT_EQ(writes.back(), "6789abcdefg");
 }
 
+// Room that what follows a block would leave too little of is made by
+// handing on all that is buffered.
+TEST(Output, HandsOnAllForRoomPastTheBlock) {
+  std::vector<std::string> writes;
+  Output out(keep_write, &writes, 12, 8);
+  Output::Cursor cursor(out);
+  ASSERT_TRUE(cursor.put("abcdefghi"));
+  char* const room = cursor.make_room(12);
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(writes, std::vector<std::string>{"abcdefghi"});
+  EXPECT_EQ(cursor.make_room(13), nullptr);
+}
+
 }  // namespace
