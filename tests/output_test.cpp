@@ -54,16 +54,15 @@ TEST(Output, HandsOnWholeBlocks) {
   EXPECT_EQ(writes.back(), "6789abcdefg");
 }
 
-// Room that what follows a block would leave too little of is made by
-// handing on all that is buffered.
-TEST(Output, HandsOnAllForRoomPastTheBlock) {
+// Room that the buffer has not got after what it holds is made by handing
+// on all of that; room larger than the buffer is none.
+TEST(Output, HandsOnAllForRoomPastTheBuffer) {
   std::vector<std::string> writes;
   Output out(keep_write, &writes, 12, 8);
   Output::Cursor cursor(out);
   ASSERT_TRUE(cursor.put("abcdefghi"));
-  char* const room = cursor.make_room(12);
-  ASSERT_NE(room, nullptr);
-  EXPECT_EQ(writes, std::vector<std::string>{"abcdefghi"});
+  EXPECT_NE(cursor.make_room(12), nullptr);
+  EXPECT_EQ(writes, (std::vector<std::string>{"abcdefgh", "i"}));
   EXPECT_EQ(cursor.make_room(13), nullptr);
 }
 
