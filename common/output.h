@@ -71,10 +71,11 @@ class Output {
         pos_ += bytes.size();
         return true;
       }
+      // The room keeps its end: at most, an end past the block that room
+      // was made for, which the next full buffer hands on.
       out_.pos_ = pos_;
       const bool written = out_.put_through(bytes);
       pos_ = out_.pos_;
-      end_ = out_.end_;
       return written;
     }
     // Writes the first size bytes of block, in one copy of fixed width
