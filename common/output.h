@@ -9,8 +9,18 @@
 
 #include "buffer.h"
 
-// Large, to keep the writes few.
+// Large, to keep the writes few. A file descriptor's output is handed on
+// in blocks of exactly this many bytes, a whole number of pages: written
+// from the start of a file, every write but the last then starts and ends
+// at a page boundary, and the system fills whole pages of its cache, none
+// of them shared between two writes.
 inline constexpr std::size_t kWriteBufferSize = 1 << 20;
+// The buffer of a file descriptor's output is this much larger than a
+// block, more than the most room that a conversion asks for at once (see
+// Cursor::make_room()): room that would cross the end of the block is
+// taken past it, and once the block is handed on, what follows it moves
+// to the front.
+inline constexpr std::size_t kWriteSlack = 8 << 10;
 // Both tools write six items to a line, and end the line after the sixth.
 inline constexpr int kItemsPerLine = 6;
 
@@ -24,8 +34,11 @@ using WriteFunction = bool (*)(void* sink, std::string_view bytes);
 // has failed from the start.
 class Output {
  public:
-  // sink must outlive the Output.
-  Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize);
+  // sink must outlive the Output. A full buffer is handed on in blocks of
+  // block_size bytes, no more than buffer_size and at least half of it,
+  // all of it by default; flush() hands on the rest.
+  Output(WriteFunction write, void* sink, std::size_t buffer_size = kWriteBufferSize,
+         std::size_t block_size = 0);
   // Writes to an open file descriptor.
   explicit Output(int descriptor);
   // For the tests and the fuzzers: appends to memory. Defined here, so
@@ -50,7 +63,7 @@ class Output {
     Cursor(const Cursor&) = delete;
     Cursor& operator=(const Cursor&) = delete;
 
-    // False when the output has failed. Only a full buffer is handed on,
+    // False when the output has failed. Only a full block is handed on,
     // so only then can that be so: the check costs the common case nothing.
     bool put(std::string_view bytes) {
       if (bytes.size() <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
@@ -58,6 +71,8 @@ class Output {
         pos_ += bytes.size();
         return true;
       }
+      // The room keeps its end: at most, an end past the block that room
+      // was made for, which the next full buffer hands on.
       out_.pos_ = pos_;
       const bool written = out_.put_through(bytes);
       pos_ = out_.pos_;
@@ -97,23 +112,25 @@ class Output {
       return size <= static_cast<std::size_t>(end_ - pos_) ? pos_ : nullptr;
     }
     void advance_to(char* end_of_written) { pos_ = end_of_written; }
-    // As room_for(), after handing on what is buffered when the buffer has
-    // no room for size bytes; nullptr when it still has none (a buffer
-    // smaller than size) or the write failed.
+    // As room_for(), after making room when there is none for size bytes:
+    // past the end of the block, or by handing on the block, or all that
+    // is buffered; nullptr when there is still none (a buffer smaller than
+    // size) or the write failed.
     char* make_room(std::size_t size) {
       if (size <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
         return pos_;
       }
       out_.pos_ = pos_;
-      const bool written = out_.flush();
+      const bool written = out_.make_room(size);
       pos_ = out_.pos_;
+      end_ = out_.end_;
       return written ? room_for(size) : nullptr;
     }
 
    private:
     Output& out_;
     char* pos_;
-    char* const end_;
+    char* end_;
   };
 
   bool put(std::string_view bytes) { return Cursor(*this).put(bytes); }
@@ -122,13 +139,21 @@ class Output {
 
  private:
   bool put_through(std::string_view bytes);
+  bool make_room(std::size_t size);
+  // Hands on the first block, which the buffer holds whole, and moves
+  // what follows it to the front.
+  void hand_on_block();
   void write(std::string_view bytes);
 
   WriteFunction write_;
   void* sink_;
   int descriptor_ = -1;
-  Buffer buffer_;
-  char* pos_ = nullptr;
-  char* end_ = nullptr;
   bool failed_ = false;
+  Buffer buffer_;
+  std::size_t buffer_size_ = 0;
+  std::size_t block_size_ = 0;
+  char* pos_ = nullptr;
+  // Where the room that the cursors may fill ends: the end of the block,
+  // or past it for the one stretch of room that crosses it.
+  char* end_ = nullptr;
 };
