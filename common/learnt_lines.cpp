@@ -211,9 +211,13 @@ void repeat_lines(LineTemplate& line_template, const char* start, const char* en
 
 }  // namespace
 
-std::size_t items_matched(const char* text, const LineTemplate& line_template) {
+bool holds_line_end(const char* text, const char* end) {
+  bool line_end = false;
+  return std::find_if(skip_space(text, line_end), end, is_line_end) != end;
+}
+
+std::size_t items_matched(const char* text, const LineTemplate& line_template, std::size_t size) {
   // The first byte that differs, a word at a time, then byte by byte.
-  const std::size_t size = line_template.size;
   std::size_t differs = 0;
   while (differs + 8 <= size && word_matches(text, line_template, differs)) differs += 8;
   while (differs < size &&

@@ -154,9 +154,13 @@ struct LineTemplate {
 // the end of the buffer ends the first line, which cut_at then tells.
 bool learn_lines(LineTemplate& line_template, const char* start, const char* end);
 
-// How many of line_template's first items the text at text, which holds
-// all of the template's bytes, matches whole.
-std::size_t items_matched(const char* text, const LineTemplate& line_template);
+// Whether the text at text, before end, holds a line end after the white
+// space it starts with: a whole line.
+bool holds_line_end(const char* text, const char* end);
+
+// How many of line_template's first items the first size bytes of the
+// text at text match whole; size is no more than the template's.
+std::size_t items_matched(const char* text, const LineTemplate& line_template, std::size_t size);
 
 // Whether the text at p is the template but for its digits; reads all of
 // the template's blocks.
@@ -271,12 +275,19 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
       return std::nullopt;
     }
     // Where the text matches the first items, such as the last line of an
-    // image, whose last item has another separator, those are taken as
-    // they are: learnt anew, they would be taken once. Learnt anywhere,
-    // the scans have read a stretch of another shape.
-    if (!learn_anywhere && line_template.items != 0 && line_template.size <= in.buffered()) {
-      line_template.matched = items_matched(text, line_template);
-      if (line_template.matched != 0) return std::nullopt;
+    // image, whose last item has another separator, or the lines before
+    // the end of the buffer, those are taken as they are: learnt anew,
+    // they would be taken once. A line that the end of the buffer cuts is
+    // left to the scans, and the template kept for the lines after the
+    // refill. Learnt anywhere, the scans have read a stretch of another
+    // shape.
+    if (!learn_anywhere && line_template.items != 0) {
+      const bool ahead = line_template.size <= in.buffered();
+      line_template.matched =
+          items_matched(text, line_template, ahead ? line_template.size : in.buffered());
+      if (line_template.matched != 0 || (!ahead && !holds_line_end(text, in.end()))) {
+        return std::nullopt;
+      }
     }
     if (!learn_lines(line_template, text, in.end())) return std::nullopt;
   }
