@@ -229,9 +229,7 @@ std::size_t items_matched(const char* text, const LineTemplate& line_template, s
   std::size_t unmatched = line_template.items;
   while (matched < unmatched) {
     const std::size_t middle = matched + (unmatched - matched) / 2;
-    if (line_template.digits_at[middle] +
-            ((line_template.shapes[middle] & kOneDigit) != 0 ? 2U : 3U) <=
-        differs) {
+    if (end_of_item(line_template, middle) <= differs) {
       matched = middle + 1;
     } else {
       unmatched = middle;

@@ -214,6 +214,11 @@ inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
   return table;
 }();
 
+// Where item i of a template ends, after its digits and its separator.
+inline std::size_t end_of_item(const LineTemplate& line_template, std::size_t i) {
+  return line_template.digits_at[i] + ((line_template.shapes[i] & kOneDigit) != 0 ? 2U : 3U);
+}
+
 // The text ahead of a cursor that matches its template, still unread, as
 // both are until the cursor moves on.
 struct LearntLines {
@@ -222,10 +227,7 @@ struct LearntLines {
 
   std::size_t size() const { return line_template->size; }
   std::size_t items() const { return line_template->items; }
-  // Where item i ends, after its digits and its separator.
-  std::size_t end_of_item(std::size_t i) const {
-    return line_template->digits_at[i] + ((line_template->shapes[i] & kOneDigit) != 0 ? 2U : 3U);
-  }
+  std::size_t end_of_item(std::size_t i) const { return ::end_of_item(*line_template, i); }
   // The value of item i of two digits; kNoByte when they are not both hex
   // digits.
   unsigned value(std::size_t i) const {
