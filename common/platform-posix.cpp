@@ -4,6 +4,7 @@
 #define _FILE_OFFSET_BITS 64  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
@@ -355,4 +357,33 @@ std::optional<FilledStreams> set_up_process() {
     return std::nullopt;
   }
   return filled;
+}
+
+// Under the address sanitizer, the buffers come from malloc(), whose
+// bounds it checks; elsewhere they are pages of their own.
+#if defined(__SANITIZE_ADDRESS__)
+#define BITMAP_TOOLS_CHECKED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BITMAP_TOOLS_CHECKED_MEMORY 1
+#endif
+#endif
+
+char* take_memory(std::size_t size) {
+#ifdef BITMAP_TOOLS_CHECKED_MEMORY
+  return static_cast<char*>(std::malloc(size));
+#else
+  void* const pages = mmap(nullptr, std::max<std::size_t>(size, 1), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return pages == MAP_FAILED ? nullptr : static_cast<char*>(pages);
+#endif
+}
+
+void give_back_memory(char* memory, std::size_t size) {
+#ifdef BITMAP_TOOLS_CHECKED_MEMORY
+  static_cast<void>(size);
+  std::free(memory);
+#else
+  if (memory != nullptr) munmap(memory, std::max<std::size_t>(size, 1));
+#endif
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -171,3 +172,7 @@ bool write_all(int descriptor, std::string_view bytes) {
 // Windows has neither SIGXFSZ nor SIGPIPE: such writes fail already. A
 // standard handle that is missing is no descriptor a file can take.
 std::optional<FilledStreams> set_up_process() { return FilledStreams{-1, -1, -1}; }
+
+char* take_memory(std::size_t size) { return static_cast<char*>(std::malloc(size)); }
+
+void give_back_memory(char* memory, std::size_t /*size*/) { std::free(memory); }
