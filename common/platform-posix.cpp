@@ -178,25 +178,43 @@ bool own_descriptor_directory(int directory) {
 // The system follows at most this many links in one name.
 constexpr std::size_t kMostLinks = 40;
 
-// The descriptor whose link name in directory is, or leads to: name and
-// the chain of ordinary links that it starts are followed, each link's
-// directory part resolved without magic links (a relative one from the
-// link's directory), until the chain reaches an entry of this process's
-// own directory of descriptors, whose name is the descriptor's number.
-// Empty where the chain ends elsewhere, reaches another directory of the
-// proc file system (whose links may be magic ones, whose text is no name
-// to follow), or cannot be followed without magic links (where told is
-// false, the system cannot resolve so).
-std::optional<int> descriptor_reached(int directory, const char* name, bool told) {
+// Whether directory, one of the proc file system's, holds the links to a
+// process's or a thread's descriptors: it is its parent's fd.
+bool descriptor_directory(int directory) {
+  const int fd = open_path_in(directory, "../fd");
+  const bool same = fd >= 0 && same_file(fd, directory);
+  if (fd >= 0) close(fd);
+  return same;
+}
+
+// Where a chain of links ends: in a descriptor's own link, an entry of a
+// directory of descriptors named by a descriptor number; and which
+// descriptor, where that directory is this process's own.
+struct Reached {
+  bool descriptor;
+  std::optional<int> number;
+};
+
+// Where the link name in directory leads: name and the chain of ordinary
+// links that it starts are followed, each link's directory part resolved
+// without magic links (a relative one from the link's directory), until
+// the chain reaches a directory of the proc file system, whose links may
+// be magic ones, whose text is no name to follow. No descriptor's link
+// where the chain ends elsewhere or cannot be followed without magic
+// links (through a process's directory, such as /proc/self/cwd); where
+// told is false, the system cannot resolve so, and only the first
+// directory is looked at.
+Reached descriptor_reached(int directory, const char* name, bool told) {
   std::array<std::array<char, PATH_MAX + 1>, 2> links;
   std::array<char, PATH_MAX + 1> link_directory;
   int at = directory;
   int held = -1;  // at, where it is the walk's own
-  std::optional<int> number;
+  Reached reached{false, std::nullopt};
   for (std::size_t step = 0;; ++step) {
     if (on_procfs(at)) {
-      if (own_descriptor_directory(at)) {
-        number = descriptor_number(name_within(name, kMostDigits + 1));
+      const std::optional<int> number = descriptor_number(name_within(name, kMostDigits + 1));
+      if (number && descriptor_directory(at)) {
+        reached = {true, own_descriptor_directory(at) ? number : std::nullopt};
       }
       break;
     }
@@ -223,7 +241,7 @@ std::optional<int> descriptor_reached(int directory, const char* name, bool told
     if (next < 0) break;
   }
   if (held >= 0) close(held);
-  return number;
+  return reached;
 }
 
 // Calls visit with each descriptor the process holds, until it returns
@@ -307,15 +325,17 @@ std::optional<FileId> file_id(int descriptor) {
 // name is resolved as the system resolves it (every link counted) and no
 // FIFO is waited for. Resolved first without the system's magic links,
 // which only /proc holds; a name that needs one is a descriptor's where
-// its directory part resolves without one: its last component, opened in
-// that directory, is then a descriptor's own link (/dev/fd/3,
-// /proc/self/fd/3) or a link that leads to one. Where the system cannot
-// tell, only a descriptor number in a directory of the proc file system
-// is a descriptor's link, and so are the names that the shell takes for
-// descriptors, where they lead to that descriptor's file. Such a look at
-// the two parts apart only tells whether the name is a descriptor's, and
-// which: what the name leads to is found by resolving it whole, so that a
-// chain of links that the system refuses as a whole leads nowhere.
+// its directory part resolves without one and its last component, in that
+// directory, is a descriptor's own link (/dev/fd/3, /proc/self/fd/3) or
+// starts a chain of links that ends in one, each resolved without magic
+// links (a link into /proc/self/cwd leads to no descriptor). Where the
+// system cannot tell, only a descriptor number in a directory of the proc
+// file system is a descriptor's link, and so are the names that the shell
+// takes for descriptors, where they lead to that descriptor's file. Such a
+// look at the two parts apart only tells whether the name is a
+// descriptor's, and which: what the name leads to is found by resolving
+// it whole, so that a chain of links that the system refuses as a whole
+// leads nowhere.
 std::optional<FoundFile> find_file(const char* path) {
   int found = open_path_without_magic_links(AT_FDCWD, path, 0);
   bool by_descriptor = false;
@@ -353,7 +373,12 @@ std::optional<FoundFile> find_file(const char* path) {
       const int last_found = open_path_in(in, last);
       by_descriptor = last_found >= 0 && fstat(last_found, &by_link) == 0;
       if (last_found >= 0) close(last_found);
-      if (by_descriptor) number = descriptor_reached(in, last, told);
+      const Reached reached =
+          by_descriptor ? descriptor_reached(in, last, told) : Reached{false, std::nullopt};
+      // Where the system cannot tell, a number in a directory of the proc
+      // file system is taken for a descriptor's link, as it is written.
+      by_descriptor = by_descriptor && (reached.descriptor || !told);
+      number = reached.number;
     }
     if (in >= 0) close(in);
     // None of the look's own descriptors is open any more: the whole name

@@ -415,6 +415,8 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
       {"the input through /proc/self/cwd, appended to by 3", kIconflip,
        {"/proc/self/cwd/in.xbm", "out.txt"}, {.append = Redirect{3, "in.xbm"}}, 0,
        {{"out.txt", kByteList}}},
+      {"a link to the input through /proc/self/cwd", kIconflip, {"cwd-link", "out.txt"},
+       {.append = Redirect{3, "in.xbm"}}, 0, {{"out.txt", kByteList}}},
       // Refused before anything is written, even where nothing would be.
       {"/dev/stdin, which cannot be written", kIconflip, {"empty.xbm", "/dev/stdin"},
        {.stdin_from = "log.txt"}, 1, {{"log.txt", "earlier\n"}}},
@@ -431,6 +433,7 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
     fs::create_hard_link(dir / "log.txt", dir / "out.dat");
     write_file(dir / "empty.xbm", header_then("{};"));
     write_file(dir / "small.xbm", "#define w 47\n#define h 48\n{1};");
+    fs::create_symlink("/proc/self/cwd/in.xbm", dir / "cwd-link");
     const Ran result = run(dir, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out ? *c.out : c.status == 0 || c.options.stdout_to ? "" : kNoWay);
