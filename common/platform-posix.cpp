@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "platform.h"
 
@@ -73,16 +74,18 @@ std::optional<int> descriptor_number(std::string_view name) {
   return static_cast<int>(number);
 }
 
-// Opens path as a path only (flags adds to O_PATH), resolved without the
+// Opens path as a path only (flags adds to O_PATH), a relative one from
+// directory (AT_FDCWD for the current one), resolved without the
 // system's links to open descriptors and to a process's directories
 // (/proc/PID/fd/N, /proc/PID/cwd, ...); -1 when that fails, with errno
 // ENOSYS where the system cannot (Linux before 5.6, qemu-user).
-int open_path_without_magic_links([[maybe_unused]] const char* path, [[maybe_unused]] int flags) {
+int open_path_without_magic_links([[maybe_unused]] int directory, [[maybe_unused]] const char* path,
+                                  [[maybe_unused]] int flags) {
 #ifdef SYS_openat2
   open_how how{};
   how.flags = static_cast<std::uint64_t>(O_PATH | O_CLOEXEC | flags);
   how.resolve = RESOLVE_NO_MAGICLINKS;
-  return static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+  return static_cast<int>(syscall(SYS_openat2, directory, path, &how, sizeof how));
 #else
   errno = ENOSYS;
   return -1;
@@ -137,6 +140,110 @@ int open_path_in(int directory, const char* name) {
 #else
   return openat(directory, name, O_PATH | O_CLOEXEC);
 #endif
+}
+
+// Reads the link name in directory into buffer, as readlinkat() does: the
+// size of its target, not ended by a NUL, or -1 for no link.
+long read_link_in(int directory, const char* name, char* buffer, std::size_t size) {
+#ifdef SYS_readlinkat
+  return syscall(SYS_readlinkat, directory, name, buffer, size);
+#else
+  return readlinkat(directory, name, buffer, size);
+#endif
+}
+
+// Whether two open files are one.
+bool same_file(int a, int b) {
+  struct stat first;
+  struct stat second;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Whether directory, one of the proc file system's, is this process's own
+// directory of descriptors: /proc/self/fd or /proc/thread-self/fd of the
+// mount of /proc that it is in, whose root lies two levels up from the
+// one and four from the other (/proc/PID/task/TID/fd). Each mount of
+// /proc may be a file system of its own, so the directory is compared
+// with those of its own mount.
+bool own_descriptor_directory(int directory) {
+  constexpr const char* kOwn[] = {"../../self/fd", "../../thread-self/fd", "../../../../self/fd",
+                                  "../../../../thread-self/fd"};
+  return std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char* name) {
+    const int own = open_path_in(directory, name);
+    const bool same = own >= 0 && same_file(own, directory);
+    if (own >= 0) close(own);
+    return same;
+  });
+}
+
+// The system follows at most this many links in one name.
+constexpr std::size_t kMostLinks = 40;
+
+// Whether directory, one of the proc file system's, holds the links to a
+// process's or a thread's descriptors: it is its parent's fd.
+bool descriptor_directory(int directory) {
+  const int fd = open_path_in(directory, "../fd");
+  const bool same = fd >= 0 && same_file(fd, directory);
+  if (fd >= 0) close(fd);
+  return same;
+}
+
+// Where a chain of links ends: in a descriptor's own link, an entry of a
+// directory of descriptors named by a descriptor number; and which
+// descriptor, where that directory is this process's own.
+struct Reached {
+  bool descriptor;
+  std::optional<int> number;
+};
+
+// Where the link name in directory leads: name and the chain of ordinary
+// links that it starts are followed, each link's directory part resolved
+// without magic links (a relative one from the link's directory), until
+// the chain reaches a directory of the proc file system, whose links may
+// be magic ones, whose text is no name to follow. No descriptor's link
+// where the chain ends elsewhere or cannot be followed without magic
+// links (through a process's directory, such as /proc/self/cwd); where
+// told is false, the system cannot resolve so, and only the first
+// directory is looked at.
+Reached descriptor_reached(int directory, const char* name, bool told) {
+  std::array<std::array<char, PATH_MAX + 1>, 2> links;
+  std::array<char, PATH_MAX + 1> link_directory;
+  int at = directory;
+  int held = -1;  // at, where it is the walk's own
+  Reached reached{false, std::nullopt};
+  for (std::size_t step = 0;; ++step) {
+    if (on_procfs(at)) {
+      const std::optional<int> number = descriptor_number(name_within(name, kMostDigits + 1));
+      if (number && descriptor_directory(at)) {
+        reached = {true, own_descriptor_directory(at) ? number : std::nullopt};
+      }
+      break;
+    }
+    if (!told || step == kMostLinks) break;
+    char* link = links[step % 2].data();
+    const long size = read_link_in(at, name, link, PATH_MAX);
+    if (size <= 0 || size >= PATH_MAX) break;
+    const auto length = static_cast<std::size_t>(size);
+    link[length] = '\0';
+    const std::size_t slash = std::string_view(link, length).rfind('/');
+    if (slash == std::string_view::npos) {
+      name = link;  // in the same directory
+      continue;
+    }
+    name = link + slash + 1;
+    // The directory part, with its own NUL: "/" for the root.
+    const std::size_t directory_size = std::max<std::size_t>(slash, 1);
+    std::memcpy(link_directory.data(), link, directory_size);
+    link_directory[directory_size] = '\0';
+    const int next = open_path_without_magic_links(at, link_directory.data(), O_DIRECTORY);
+    if (held >= 0) close(held);
+    held = next;
+    at = next;
+    if (next < 0) break;
+  }
+  if (held >= 0) close(held);
+  return reached;
 }
 
 // Calls visit with each descriptor the process holds, until it returns
@@ -220,14 +327,23 @@ std::optional<FileId> file_id(int descriptor) {
 // name is resolved as the system resolves it (every link counted) and no
 // FIFO is waited for. Resolved first without the system's magic links,
 // which only /proc holds; a name that needs one is a descriptor's where
-// its directory part resolves without one: its last component, opened in
-// that directory, is then a descriptor's own link (/dev/fd/3,
-// /proc/self/fd/3) or a link that leads to one. Where the system cannot
-// tell, only a descriptor number in a directory of the proc file system
-// is a descriptor's link.
+// its directory part resolves without one and its last component, in that
+// directory, is a descriptor's own link (/dev/fd/3, /proc/self/fd/3) or
+// starts a chain of links that ends in one, each resolved without magic
+// links (a link into /proc/self/cwd leads to no descriptor). Where the
+// system cannot tell, only a descriptor number in a directory of the proc
+// file system is a descriptor's link, and so are the names that the shell
+// takes for descriptors, where they lead to that descriptor's file. Such a
+// look at the two parts apart only tells whether the name is a
+// descriptor's, and which: what the name leads to is found by resolving
+// it whole, so that a chain of links that the system refuses as a whole
+// leads nowhere.
 std::optional<FoundFile> find_file(const char* path) {
-  int found = open_path_without_magic_links(path, 0);
+  int found = open_path_without_magic_links(AT_FDCWD, path, 0);
   bool by_descriptor = false;
+  struct stat by_link {};  // what the last component leads to, opened in its directory
+  std::optional<int> number;
+  bool by_literal = false;
   if (found < 0) {
     const bool told = errno != ENOSYS;
     // A name of PATH_MAX bytes or more is opened as it is, which fails.
@@ -246,29 +362,48 @@ std::optional<FoundFile> find_file(const char* path) {
       directory[size] = '\0';
     }
     const std::string_view last_name(last, static_cast<std::size_t>(name.end() - last));
-    const bool named = whole && !last_name.empty() && (told || descriptor_number(last_name));
+    // Where the system cannot tell, a name that the shell takes for a
+    // descriptor is one where it leads to that descriptor's file.
+    number = told ? std::nullopt : descriptor_named(path);
+    by_literal = number.has_value();
+    const bool named =
+        !by_literal && whole && !last_name.empty() && (told || descriptor_number(last_name));
     const int in = !named ? -1
-                   : told ? open_path_without_magic_links(directory.data(), O_DIRECTORY)
+                   : told ? open_path_without_magic_links(AT_FDCWD, directory.data(), O_DIRECTORY)
                           : open(directory.data(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (in >= 0 && (told || on_procfs(in))) {
-      found = open_path_in(in, last);
-      by_descriptor = true;
+      const int last_found = open_path_in(in, last);
+      by_descriptor = last_found >= 0 && fstat(last_found, &by_link) == 0;
+      if (last_found >= 0) close(last_found);
+      const Reached reached =
+          by_descriptor ? descriptor_reached(in, last, told) : Reached{false, std::nullopt};
+      // Where the system cannot tell, a number in a directory of the proc
+      // file system is taken for a descriptor's link, as it is written.
+      by_descriptor = by_descriptor && (reached.descriptor || !told);
+      number = reached.number;
     }
-    const int error = errno;
     if (in >= 0) close(in);
-    errno = error;
-    if (!by_descriptor) found = open(path, O_PATH | O_CLOEXEC);
+    // None of the look's own descriptors is open any more: the whole name
+    // cannot lead to one of them.
+    found = open(path, O_PATH | O_CLOEXEC);
   }
-  if (found < 0) return FoundFile{failure_of(errno, path), {}, false};
+  if (found < 0) return FoundFile{failure_of(errno, path), {}, false, {}};
   struct stat file;
   const bool identified = fstat(found, &file) == 0;
+  // Both looks lead to one file, unless the names changed between them;
+  // and the descriptor is the one whose link it is only while its file is
+  // still the one found.
+  by_descriptor = by_literal ? identified && same_file(found, *number)
+                             : by_descriptor && identified && file.st_dev == by_link.st_dev &&
+                                   file.st_ino == by_link.st_ino;
+  if (!by_descriptor || !number || !same_file(found, *number)) number.reset();
   close(found);
-  if (!identified) return FoundFile{FoundFile::Kind::unknown, {}, false};
-  return FoundFile{FoundFile::Kind::file, id_of(file), by_descriptor};
+  if (!identified) return FoundFile{FoundFile::Kind::unknown, {}, false, {}};
+  return FoundFile{FoundFile::Kind::file, id_of(file), by_descriptor, number};
 }
 
-// The names that the shell and awk take for open descriptors, as written;
-// on a system without /proc the only ones.
+// The names that the shell and awk take for open descriptors, as written:
+// where they lead nowhere, as on a system without /proc, the only ones.
 std::optional<int> descriptor_named(const char* path) {
   constexpr std::string_view kNumbered = "/dev/fd/";
   // Long enough to tell a name longer than any of these.

@@ -75,14 +75,20 @@ struct FoundFile {
   // last component such a link or a link to one; never through a
   // process's directories (/proc/self/cwd, /proc/self/root).
   bool by_descriptor;
+  // Which of this process's descriptors that link is, where it can be
+  // told and that descriptor's file is still id: the last component and
+  // its chain of links end in an entry of the process's own descriptor
+  // directory (/proc/self/fd, /proc/thread-self/fd, in any mount of /proc).
+  std::optional<int> descriptor;
 };
 // Empty where names are not looked up before they are opened: on Windows,
 // where looking a pipe up would take its one connection.
 std::optional<FoundFile> find_file(const char* path);
 
-// The descriptor that a name stands for as it is written, where it needs
-// no file system to tell (/dev/stdin, /dev/stdout, /dev/stderr,
-// /dev/fd/N); empty for any other name.
+// The descriptor that a name stands for as it is written (/dev/stdin,
+// /dev/stdout, /dev/stderr, /dev/fd/N); empty for any other name. Taken
+// so only where the name leads nowhere (no /proc, no /dev/fd) or cannot
+// be looked up: elsewhere what it leads to decides.
 std::optional<int> descriptor_named(const char* path);
 
 // One of the descriptors the process was given at its start: its

@@ -30,14 +30,33 @@ bool filled_with(const FileId& id, const FilledStreams& filled) {
   });
 }
 
-// A name that leads through a descriptor's link to the file of a given
-// descriptor is that descriptor, read where it stands, and one that leads
-// to a descriptor closed at the start leads to no file; any other name is
-// opened and read from its start.
+// Whether found, the name's look, leads nowhere (nothing there) or was
+// not had: a name of a descriptor as written is then that descriptor.
+bool nowhere(const std::optional<FoundFile>& found) {
+  return !found || found->kind == FoundFile::Kind::none;
+}
+
+// The descriptor whose link the name of found is, where it is known and
+// that descriptor's file is still id.
+std::optional<int> named_descriptor(const std::optional<FoundFile>& found, const FileId& id) {
+  if (!found || !found->by_descriptor || !found->descriptor) return std::nullopt;
+  const std::optional<FileId> file = file_id(*found->descriptor);
+  if (!file || !same_object(*file, id)) return std::nullopt;
+  return found->descriptor;
+}
+
+// A name that leads through a descriptor's link is that descriptor, read
+// where it stands, where it is known which descriptor it is, and one that
+// leads to a descriptor closed at the start leads to no file. Where it is
+// not known, the name stands for a given descriptor whose file it leads
+// to. Any other name is opened and read from its start.
 InputFile open_input_file(const char* path, const std::optional<FoundFile>& found,
                           const FilledStreams& filled) {
   if (found && found->kind == FoundFile::Kind::none) return {-1, std::nullopt, false};
   if (found && found->kind == FoundFile::Kind::unknown) return {-1, kAnyFile, false};
+  if (const std::optional<int> number = named_descriptor(found, found ? found->id : kAnyFile)) {
+    return read_given(given_descriptor(*number, filled));
+  }
   // The file of a descriptor closed at the start decides first: the null
   // device that fills one may be a given descriptor's file too.
   if (found && found->by_descriptor) {
@@ -55,31 +74,32 @@ InputFile open_input_file(const char* path, const std::optional<FoundFile>& foun
   return {-1, kAnyFile, false};
 }
 
-// Whether path, opened as id, leads through a descriptor's link to a
-// descriptor closed at the start: no output, though the null device that
-// fills it opens like any other. Looked up only when id is that file.
-bool leads_to_filled(const char* path, const FileId& id, const FilledStreams& filled) {
-  if (!filled_with(id, filled)) return false;
-  const std::optional<FoundFile> found = find_file(path);
-  return found && found->by_descriptor;
-}
-
 struct OutputFile {
   int descriptor;  // -1 when the output is refused
   bool shared;
 };
 constexpr OutputFile kRefused{-1, false};
 
+// The output by a name of descriptor number: written through it, where it
+// stands, if the process was given it, it can be written and its file is
+// not the input's; refused otherwise.
+OutputFile write_through(int number, const std::optional<FileId>& input, std::span<const int> own) {
+  const std::optional<GivenDescriptor> given = given_descriptor(number, own);
+  const std::optional<FileId> id = given ? file_id(number) : std::nullopt;
+  if (!id || !given->writable || (input && may_be_same_file(*id, *input))) return kRefused;
+  return {number, true};
+}
+
 enum class Verdict { refuse, write_given, write_opened };
 
-// What becomes of an output whose file is id: the input's is refused; a
-// given descriptor's is written through that descriptor, or kept when it
-// cannot be written (a stream, such as the null device, keeps nothing);
-// any other file is written as opened.
-Verdict judge(const FileId& id, const std::optional<FileId>& input, std::span<const int> own,
-              int& given_output) {
+// What becomes of an output whose file is id, given a descriptor that the
+// process was given on that file, if any: the input's is refused; a given
+// descriptor's is written through that descriptor, or kept when it cannot
+// be written (a stream, such as the null device, keeps nothing); any other
+// file is written as opened.
+Verdict judge(const FileId& id, const std::optional<FileId>& input,
+              const std::optional<GivenDescriptor>& given, int& given_output) {
   if (input && may_be_same_file(id, *input)) return Verdict::refuse;
-  const std::optional<GivenDescriptor> given = given_descriptor_of(id, false, own);
   if (given && given->writable) {
     given_output = given->descriptor;
     return Verdict::write_given;
@@ -92,11 +112,15 @@ OutputFile open_output_file(const char* path, const std::optional<FileId>& input
   // The input's descriptor, the opened output's, and those filled at the
   // start.
   std::array<int, 5> own{input_own, -1, filled[0], filled[1], filled[2]};
-  if (const std::optional<int> number = descriptor_named(path)) {
-    const std::optional<GivenDescriptor> given = given_descriptor(*number, own);
-    const std::optional<FileId> id = given ? file_id(*number) : std::nullopt;
-    if (!id || !given->writable || (input && may_be_same_file(*id, *input))) return kRefused;
-    return {*number, true};
+  // A name that the shell takes for a descriptor is looked up first, so
+  // that a descriptor's name is never opened: it is the descriptor that it
+  // leads to, or, where it leads nowhere, the one it names as written.
+  if (const std::optional<int> literal = descriptor_named(path)) {
+    const std::optional<FoundFile> found = find_file(path);
+    if (nowhere(found)) return write_through(*literal, input, own);
+    if (const std::optional<int> number = named_descriptor(found, found->id)) {
+      return write_through(*number, input, own);
+    }
   }
   // What was opened decides. A name that cannot be opened (a given
   // socket's, or one the run may not open again) is looked up instead.
@@ -104,15 +128,35 @@ OutputFile open_output_file(const char* path, const std::optional<FileId>& input
   const int opened = open_output(path).descriptor;
   if (opened < 0) {
     const std::optional<FoundFile> found = find_file(path);
-    const bool given = found && found->kind == FoundFile::Kind::file &&
-                       judge(found->id, input, own, given_output) == Verdict::write_given;
-    return given ? OutputFile{given_output, true} : kRefused;
+    if (!found || found->kind != FoundFile::Kind::file) return kRefused;
+    if (const std::optional<int> number = named_descriptor(found, found->id)) {
+      return write_through(*number, input, own);
+    }
+    const std::optional<GivenDescriptor> given = given_descriptor_of(found->id, false, own);
+    const bool written = judge(found->id, input, given, given_output) == Verdict::write_given;
+    return written ? OutputFile{given_output, true} : kRefused;
   }
   own[1] = opened;
   const std::optional<FileId> id = file_id(opened);
-  const Verdict verdict = !id || leads_to_filled(path, *id, filled)
+  if (!id) {
+    close_descriptor(opened);
+    return kRefused;
+  }
+  // A file of a given descriptor, or of one closed at the start, may have
+  // been named by a descriptor's link: the name is looked up to tell which
+  // descriptor. Through such a link, one closed at the start leads to no
+  // output, though the null device that fills it opens like any other.
+  const std::optional<GivenDescriptor> given = given_descriptor_of(*id, false, own);
+  const bool filled_file = filled_with(*id, filled);
+  const std::optional<FoundFile> found =
+      given || filled_file ? find_file(path) : std::optional<FoundFile>{};
+  if (const std::optional<int> number = named_descriptor(found, *id)) {
+    close_descriptor(opened);
+    return write_through(*number, input, own);
+  }
+  const Verdict verdict = filled_file && found && found->by_descriptor
                               ? Verdict::refuse
-                              : judge(*id, input, own, given_output);
+                              : judge(*id, input, given, given_output);
   // A device, a FIFO, a terminal or a socket is written as it is.
   if (verdict == Verdict::write_opened &&
       (id->kind != FileId::Kind::regular || empty_file(opened))) {
@@ -138,8 +182,11 @@ bool one_fifo(const std::optional<FoundFile>& input, const char* output_path) {
 RunFiles open_run_files(const char* input_path, const char* output_path,
                         const FilledStreams& filled) {
   RunFiles files;
-  const std::optional<int> input_number = descriptor_named(input_path);
-  const std::optional<FoundFile> found = input_number ? std::nullopt : find_file(input_path);
+  // A name that the shell takes for a descriptor is that descriptor as
+  // written only where it leads nowhere.
+  const std::optional<FoundFile> found = find_file(input_path);
+  const std::optional<int> input_number =
+      nowhere(found) ? descriptor_named(input_path) : std::nullopt;
   if (one_fifo(found, output_path)) {
     files.input_id = found->id;
     return files;

@@ -415,6 +415,8 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
       {"the input through /proc/self/cwd, appended to by 3", kIconflip,
        {"/proc/self/cwd/in.xbm", "out.txt"}, {.append = Redirect{3, "in.xbm"}}, 0,
        {{"out.txt", kByteList}}},
+      {"a link to the input through /proc/self/cwd", kIconflip, {"cwd-link", "out.txt"},
+       {.append = Redirect{3, "in.xbm"}}, 0, {{"out.txt", kByteList}}},
       // Refused before anything is written, even where nothing would be.
       {"/dev/stdin, which cannot be written", kIconflip, {"empty.xbm", "/dev/stdin"},
        {.stdin_from = "log.txt"}, 1, {{"log.txt", "earlier\n"}}},
@@ -431,6 +433,7 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
     fs::create_hard_link(dir / "log.txt", dir / "out.dat");
     write_file(dir / "empty.xbm", header_then("{};"));
     write_file(dir / "small.xbm", "#define w 47\n#define h 48\n{1};");
+    fs::create_symlink("/proc/self/cwd/in.xbm", dir / "cwd-link");
     const Ran result = run(dir, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out ? *c.out : c.status == 0 || c.options.stdout_to ? "" : kNoWay);
@@ -513,6 +516,133 @@ TEST_F(EndToEnd, NamesAreResolvedAsTheSystemResolvesThem) {
     if (c.program == kBitrows) make_link_chain(dir, "out.dat", 38, "/dev/stdout");
     const Ran result = run(dir, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status);
+    expect_files(dir, c);
+  }
+}
+
+// Two descriptors on one file are two descriptors: a name through the
+// link of one of them (/proc/self/fd/4, or a chain of links to it) stands
+// for that one, whatever the other does. As the input it is read from
+// where it stands; as the output it is written in its mode, and refused
+// where it cannot be written.
+TEST_F(EndToEnd, ANameThroughADescriptorsLinkIsThatDescriptorNotAnotherOnItsFile) {
+  // Descriptor 3 reads late.xbm from its start, 4 from past its first line.
+  const std::string reading = "exec 3<late.xbm 4<late.xbm && read -r skipped <&4";
+  const std::string reading_list = "exec 3<late.txt 4<late.txt && read -r skipped <&4";
+  const std::string appending = "exec 3<>log.txt 4>>log.txt";  // 3 at the start of the log
+  const std::string read_only = "exec 3<log.txt 4>>log.txt";
+  const std::string refused = "earlier\n";
+  const struct {
+    std::string setup;    // shell commands before the run
+    std::string out_dat;  // for bitrows: what out.dat links to
+    bool by_links;        // through a chain of links, which needs a system that tells them
+    FileCase run;
+  } cases[] = {
+      // clang-format off
+      {reading, "", false, {"the input by /proc/self/fd/4", kIconflip,
+       {"/proc/self/fd/4", "out.txt"}, {}, 0, {{"out.txt", kByteList}}}},
+      {reading, "", true, {"the input by a chain of links to it", kIconflip, {"to-4", "out.txt"},
+       {}, 0, {{"out.txt", kByteList}}}},
+      {reading_list, "", false, {"a list by /proc/self/fd/4", kBitrows, {"/proc/self/fd/4"}, {},
+       0, {{"out.dat", kRows}}}},
+      {appending, "", false, {"the output by /proc/self/fd/4", kIconflip,
+       {"in.xbm", "/proc/self/fd/4"}, {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
+      {appending, "", true, {"the output by a chain of links to it", kIconflip, {"in.xbm", "to-4"},
+       {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
+      {appending, "/proc/self/fd/4", false, {"out.dat a link to /proc/self/fd/4", kBitrows,
+       {"in.txt"}, {}, 0, {{"log.txt", "earlier\n" + kRows}}}},
+      {read_only, "", false, {"the output by /proc/self/fd/3, which only reads", kIconflip,
+       {"in.xbm", "/proc/self/fd/3"}, {}, 1, {{"log.txt", refused}}}},
+      {read_only, "", true, {"the same by a chain of links", kIconflip, {"in.xbm", "to-3"}, {}, 1,
+       {{"log.txt", refused}}}},
+      {read_only, "to-3", true, {"out.dat a chain of links to it", kBitrows, {"in.txt"}, {}, 1,
+       {{"log.txt", refused}}}},
+      // clang-format on
+  };
+  std::string skipped;
+  for (const auto& [setup, out_dat, by_links, c] : cases) {
+    SCOPED_TRACE(c.name);
+    if (by_links && !tells_descriptor_links()) {
+      skipped +=
+          std::string(c.name) + ": this system cannot tell which links a name leads through\n";
+      continue;
+    }
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    write_file(dir / "late.xbm", "skipped\n" + kIcon);
+    write_file(dir / "late.txt", "skipped\n" + kList);
+    make_link_chain(dir, "to-4", 3, "/proc/self/fd/4");
+    make_link_chain(dir, "to-3", 3, "/proc/self/fd/3");
+    if (!out_dat.empty()) fs::create_symlink(out_dat, dir / "out.dat");
+    const Ran result = run_from_shell(dir, setup, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, c.status == 0 ? "" : kNoWay);
+    expect_files(dir, c);
+  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// A chain of links that the system refuses as a whole leads nowhere, even
+// where its directory part and its last component, each resolved apart,
+// would stay within the system's limit: 31 links to the directory, and 31
+// more to /proc/self/fd/3, are too many in one name.
+TEST_F(EndToEnd, AChainOfLinksThatTheSystemRefusesLeadsNowhereEvenToADescriptor) {
+  const RunOptions reads_icon{.append = Redirect{3, "in.xbm", true}};
+  const RunOptions reads_list{.append = Redirect{3, "in.txt", true}};
+  const FileCase cases[] = {
+      // clang-format off
+      {"the input", kIconflip, {"far/to-3", "out.txt"}, reads_icon, 1, {{"out.txt", ""}}},
+      {"a list", kBitrows, {"far/to-3"}, reads_list, 1, {{"out.dat", ""}}},
+      {"the output", kIconflip, {"in.xbm", "far/to-3"}, {.append = Redirect{3, "f3"}}, 1,
+       {{"f3", ""}, {"out.txt", "old contents"}}},
+      // Shorter chains, which the system follows, lead to the descriptor.
+      {"the input by shorter chains", kIconflip, {"near/short-3", "out.txt"}, reads_icon, 0,
+       {{"out.txt", kByteList}}},
+      {"the output by shorter chains", kIconflip, {"in.xbm", "near/short-3"},
+       {.append = Redirect{3, "f3"}}, 0, {{"f3", kByteList}}},
+      // clang-format on
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    make_link_chain(dir, "far", 31, ".");
+    make_link_chain(dir, "to-3", 31, "/proc/self/fd/3");
+    make_link_chain(dir, "near", 10, ".");
+    make_link_chain(dir, "short-3", 10, "/proc/self/fd/3");
+    const Ran result = run(dir, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, c.status == 0 ? "" : kNoWay);
+    expect_files(dir, c);
+  }
+}
+
+// Where /proc is there, the names that the shell takes for descriptors
+// are judged by what they lead to, as any other name is: on a /dev of
+// its own (here a tmpfs), /dev/fd/3, /dev/stdout and /dev/stdin may be
+// regular files, which are written and read as such.
+TEST_F(EndToEnd, TheNamesOfDescriptorsAreTheFilesTheyLeadTo) {
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  const std::string setup =
+      "mount -t tmpfs none /dev && mkdir /dev/fd && echo file > /dev/fd/3 && "
+      "echo file > /dev/stdout && cp in.xbm /dev/stdin && cp in.txt /dev/fd/0";
+  const RunOptions from_log{.stdin_from = "log.txt"};
+  const FileCase cases[] = {
+      // clang-format off
+      {"/dev/fd/3", kIconflip, {"in.xbm", "/dev/fd/3"}, kToLog, 0,
+       {{"f3", ""}, {"log.txt", "earlier\n"}}},
+      {"/dev/stdout", kIconflip, {"in.xbm", "/dev/stdout"}, kToLog, 0,
+       {{"log.txt", "earlier\n"}}},
+      {"/dev/stdin", kIconflip, {"/dev/stdin", "out.txt"}, from_log, 0, {{"out.txt", kByteList}}},
+      {"/dev/fd/0, a list", kBitrows, {"/dev/fd/0"}, from_log, 0, {{"out.dat", kRows}}},
+      // clang-format on
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = case_dir();
+    write_case_files(dir);
+    const Ran result = run_in_namespace(dir, setup, c.program, c.args, c.options);
+    EXPECT_EQ(result.status, c.status) << result.err;
     expect_files(dir, c);
   }
 }

@@ -178,3 +178,15 @@ inline void make_link_chain(const fs::path& dir, const std::string& first, int c
     fs::create_symlink(to, dir / from);
   }
 }
+
+// program with args, run in dir by the shell once setup (shell commands,
+// such as `exec 3<file 4>>file` for descriptors of the run's own) has run
+// there: `sh -c 'setup && exec "$@"' sh PROGRAM ARGS...`.
+inline Ran run_from_shell(const fs::path& dir, const std::string& setup, const std::string& program,
+                          const std::vector<std::string>& args, const RunOptions& options = {}) {
+  std::vector<std::string> command = {"sh", "-c", setup + " && exec \"$@\"", "sh"};
+  command.insert(command.end(), kRunPrefix.begin(), kRunPrefix.end());
+  command.push_back(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return run_program(dir, command, options);
+}
