@@ -303,6 +303,34 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
 template <std::size_t BlockSize>
 using ItemTable = std::array<std::array<char, BlockSize>, kNoByte + 1>;
 
+// Writes count items at p, each with put(i), and a line end after the
+// sixth item of each output line, items_on_line being those already on
+// the current one. Whole output lines are unrolled, with no count of the
+// items: all of them when the items start a line, else those between the
+// items up to the end of the current output line and the items left over.
+template <typename Put>
+[[gnu::always_inline]] inline void put_in_lines(std::size_t count, std::size_t items_on_line,
+                                                char*& p, Put& put) {
+  constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
+  const auto whole_lines = [&](std::size_t i) {
+    for (; i + kLine <= count; i += kLine) {
+#pragma GCC unroll 6
+      for (std::size_t k = 0; k < kLine; ++k) put(i + k);
+      *p++ = '\n';
+    }
+    return i;
+  };
+  if (items_on_line == 0 && count % kLine == 0) [[likely]] {
+    whole_lines(0);
+  } else {
+    const std::size_t to_line_end = items_on_line == 0 ? 0 : std::min(count, kLine - items_on_line);
+    std::size_t i = 0;
+    for (; i < to_line_end; ++i) put(i);
+    if (to_line_end > 0 && items_on_line + to_line_end == kLine) *p++ = '\n';
+    for (i = whole_lines(i); i < count; ++i) put(i);
+  }
+}
+
 // Converts the unsigned items of lines, ahead of in: writes the item of each
 // value and a line end after the sixth item on a line; on_line counts the
 // items already on the line. When some digits are no hex digits, only the
@@ -347,26 +375,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
     std::memcpy(p, items[value].data(), BlockSize);
     p += ItemSize;
   };
-  // Whole output lines are unrolled, with no count of the items: all of
-  // them when the lines start one, else those between the items up to the
-  // end of the current output line and the items left over.
-  const auto whole_lines = [&](std::size_t i) {
-    for (; i + kLine <= count; i += kLine) {
-#pragma GCC unroll 6
-      for (std::size_t k = 0; k < kLine; ++k) put(i + k);
-      *p++ = '\n';
-    }
-    return i;
-  };
-  if (on_line == 0 && count % kLine == 0) [[likely]] {
-    whole_lines(0);
-  } else {
-    const std::size_t to_line_end = on_line == 0 ? 0 : std::min(count, kLine - items_on_line);
-    std::size_t i = 0;
-    for (; i < to_line_end; ++i) put(i);
-    if (to_line_end > 0 && items_on_line + to_line_end == kLine) *p++ = '\n';
-    for (i = whole_lines(i); i < count; ++i) put(i);
-  }
+  put_in_lines(count, items_on_line, p, put);
   std::size_t taken = count;
   if (all_values >= kNoByte) [[unlikely]] {
     // The items before the first bad one already stand where they belong.
@@ -453,24 +462,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
       put_signed((shape & kNegative) != 0 ? 0U - value : value);
     }
   };
-  // The output lines as convert_unsigned_items() writes them.
-  const auto whole_lines = [&](std::size_t i) {
-    for (; i + kLine <= count; i += kLine) {
-#pragma GCC unroll 6
-      for (std::size_t k = 0; k < kLine; ++k) put(i + k);
-      *p++ = '\n';
-    }
-    return i;
-  };
-  if (items_on_line == 0 && count % kLine == 0) [[likely]] {
-    whole_lines(0);
-  } else {
-    const std::size_t to_line_end = items_on_line == 0 ? 0 : std::min(count, kLine - items_on_line);
-    std::size_t i = 0;
-    for (; i < to_line_end; ++i) put(i);
-    if (to_line_end > 0 && items_on_line + to_line_end == kLine) *p++ = '\n';
-    for (i = whole_lines(i); i < count; ++i) put(i);
-  }
+  put_in_lines(count, items_on_line, p, put);
   if (all_values < kNoByte) [[likely]] {
     return {p, count};
   }

@@ -231,12 +231,14 @@ constexpr ItemTable<8> kWideItems = [] {
   return items;
 }();
 
-// What convert_unsigned_items() writes with an output buffer of room bytes, or
-// nothing when it converts nothing.
-template <std::size_t ItemSize, std::size_t BlockSize>
-std::string converted_with_room(const std::string& lines, std::size_t room, int on_line,
-                                const ItemTable<BlockSize>& items) {
-  Input input(lines);
+// What convert(in, out, lines) writes of the lines learnt from the start
+// of text, with an output buffer of room bytes, or nothing when it
+// converts nothing; and what it leaves unread. The lines learnt are of
+// the kind given.
+template <typename Convert>
+std::pair<std::string, std::string> converted_with_room(const std::string& text, std::size_t room,
+                                                        LineItems kind, Convert convert) {
+  Input input(text);
   std::string written;
   Output output(written, room);
   LineTemplate line_template;
@@ -245,11 +247,24 @@ std::string converted_with_room(const std::string& lines, std::size_t room, int 
     Output::Cursor out(output);
     const std::optional<LearntLines> ahead = learnt_lines_ahead(in, line_template);
     EXPECT_TRUE(ahead.has_value());
-    if (ahead)
-      convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *ahead, items, on_line);
+    EXPECT_EQ(line_template.kind, kind);
+    if (ahead) convert(in, out, *ahead);
   }
   EXPECT_TRUE(output.flush());
-  return written;
+  return {written, rest(input)};
+}
+
+// What convert_unsigned_items() writes with an output buffer of room bytes, or
+// nothing when it converts nothing.
+template <std::size_t ItemSize, std::size_t BlockSize>
+std::string converted_with_room(const std::string& lines, std::size_t room, int on_line,
+                                const ItemTable<BlockSize>& items) {
+  return converted_with_room(lines, room, LineItems::two_digits,
+                             [&](Input::Cursor& in, Output::Cursor& out, const LearntLines& ahead) {
+                               convert_unsigned_items<ItemSize, LineItems::two_digits>(
+                                   in, out, ahead, items, on_line);
+                             })
+      .first;
 }
 
 // The items of learnt lines are written ahead of the output's position,
@@ -301,23 +316,11 @@ TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
 std::pair<std::string, std::string> converted_signed_with_room(const std::string& lines,
                                                                std::size_t room, int on_line,
                                                                LineItems kind) {
-  Input input(lines);
-  std::string written;
-  Output output(written, room);
-  LineTemplate line_template;
-  {
-    Input::Cursor in(input);
-    Output::Cursor out(output);
-    const std::optional<LearntLines> ahead = learnt_lines_ahead(in, line_template);
-    EXPECT_TRUE(ahead.has_value());
-    EXPECT_EQ(line_template.kind, kind);
-    if (ahead) {
-      convert_items_out_of_line<3, 5>(in, out, *ahead, ahead->items(), kHexItems, kWideItems,
-                                      on_line);
-    }
-  }
-  EXPECT_TRUE(output.flush());
-  return {written, rest(input)};
+  return converted_with_room(lines, room, kind,
+                             [&](Input::Cursor& in, Output::Cursor& out, const LearntLines& ahead) {
+                               convert_items_out_of_line<3, 5>(in, out, ahead, ahead.items(),
+                                                               kHexItems, kWideItems, on_line);
+                             });
 }
 
 // Items with signs, of either kind, take the larger items of negated
