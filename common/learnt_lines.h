@@ -474,9 +474,12 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
   std::size_t taken = 0;
   while (lines.any_value(taken) < kNoByte) ++taken;
   p = start + (items_on_line + taken) / kLine;
-  for (std::size_t i = 0; i < taken; ++i) {
-    const bool negated_byte = lines.negative(i) && lines.any_value(i) != 0;
-    p += negated_byte ? NegatedSize : ItemSize;
+  if constexpr (NegatedSize == ItemSize) {
+    p += taken * ItemSize;
+  } else {
+    for (std::size_t i = 0; i < taken; ++i) {
+      p += lines.negative(i) && lines.any_value(i) != 0 ? NegatedSize : ItemSize;
+    }
   }
   return {p, taken};
 }
