@@ -549,7 +549,7 @@ TEST_F(EndToEnd, ANameThroughADescriptorsLinkIsThatDescriptorNotAnotherOnItsFile
        {"in.xbm", "/proc/self/fd/4"}, {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
       {appending, "", true, {"the output by a chain of links to it", kIconflip, {"in.xbm", "to-4"},
        {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
-      {appending, "/proc/self/fd/4", false, {"out.dat a link to /proc/self/fd/4", kBitrows,
+      {appending, "/proc/self/fd/4", true, {"out.dat a link to /proc/self/fd/4", kBitrows,
        {"in.txt"}, {}, 0, {{"log.txt", "earlier\n" + kRows}}}},
       {read_only, "", false, {"the output by /proc/self/fd/3, which only reads", kIconflip,
        {"in.xbm", "/proc/self/fd/3"}, {}, 1, {{"log.txt", refused}}}},
