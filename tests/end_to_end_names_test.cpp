@@ -420,6 +420,9 @@ TEST_F(EndToEnd, ANameThatLeadsToAGivenDescriptorsFileIsThatDescriptor) {
       // Refused before anything is written, even where nothing would be.
       {"/dev/stdin, which cannot be written", kIconflip, {"empty.xbm", "/dev/stdin"},
        {.stdin_from = "log.txt"}, 1, {{"log.txt", "earlier\n"}}},
+      // A descriptor's name stands for the descriptor, a device's too.
+      {"/dev/stdin, which only reads the null device", kIconflip, {"in.xbm", "/dev/stdin"},
+       {.stdin_from = "/dev/null"}, 1, {}},
       // Left open for the message that follows.
       {"/dev/stdout, then a message", kIconflip, {"small.xbm", "/dev/stdout"}, {}, 1, {},
        kNot48x48},
