@@ -152,12 +152,16 @@ long read_link_in(int directory, const char* name, char* buffer, std::size_t siz
 #endif
 }
 
+// Whether the files that two stat buffers describe are one.
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Whether two open files are one.
 bool same_file(int a, int b) {
   struct stat first;
   struct stat second;
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && same_inode(first, second);
 }
 
 // Whether directory, one of the proc file system's, is this process's own
@@ -394,8 +398,7 @@ std::optional<FoundFile> find_file(const char* path) {
   // and the descriptor is the one whose link it is only while its file is
   // still the one found.
   by_descriptor = by_literal ? identified && same_file(found, *number)
-                             : by_descriptor && identified && file.st_dev == by_link.st_dev &&
-                                   file.st_ino == by_link.st_ino;
+                             : by_descriptor && identified && same_inode(file, by_link);
   if (!by_descriptor || !number || !same_file(found, *number)) number.reset();
   close(found);
   if (!identified) return FoundFile{FoundFile::Kind::unknown, {}, false, {}};
