@@ -181,6 +181,9 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
     std::abort();
   }
   if (options.pipe_without_reader_at && pipe2(unread, O_CLOEXEC) != 0) std::abort();
+  // Its reader is gone before the child starts, not after: a program that
+  // writes at once would otherwise still find it there.
+  if (unread[0] >= 0) close(unread[0]);
 
   const passwd* user = nullptr;
   ReachableCopies copies;
@@ -201,10 +204,7 @@ Ran run_program(const std::filesystem::path& dir, const std::vector<std::string>
     start(dir, run_command, run_options, user, fileno(out), fileno(err), in[0], unread[1]);
   }
   close(in[0]);
-  if (unread[0] >= 0) {
-    close(unread[0]);
-    close(unread[1]);
-  }
+  if (unread[1] >= 0) close(unread[1]);
   if (piped_stdin) {
     // Writes that nobody reads fail with EPIPE here rather than end the
     // test by a signal.
