@@ -62,19 +62,20 @@
 // value through take(value, out, on_line), which writes it with
 // Output::Cursor::put_item (on_line counts the items already on the output
 // line) and returns Outcome::converted, or how the conversion ends there.
-// Converted when the data ends at the first item that is no number.
+// Converted when the data ends at the first item that is no number. Items
+// of two digits come from pairs, where the tool has a PairItemTable.
 template <std::size_t ItemSize, std::size_t NegatedSize = ItemSize, std::size_t BlockSize,
-          std::size_t NegatedBlock, typename Take>
+          std::size_t NegatedBlock, typename Take, typename Pairs = NoPairItems>
 Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& items,
-                      const ItemTable<NegatedBlock>& negated, Take take) {
+                      const ItemTable<NegatedBlock>& negated, Take take, const Pairs& pairs = {}) {
   Input::Cursor in(input);
   Output::Cursor out(output);
   LineTemplate line_template;
   int on_line = 0;
   int scanned = 0;  // items read by the scans since the template took text
   for (;;) {
-    if (convert_learnt_lines<ItemSize, NegatedSize>(in, out, line_template, items, negated, on_line,
-                                                    scanned >= kScansBeforeLearning)) {
+    if (convert_learnt_lines<ItemSize, NegatedSize>(in, out, line_template, items, negated, pairs,
+                                                    on_line, scanned >= kScansBeforeLearning)) {
       scanned = 0;
       continue;
     }

@@ -2,8 +2,8 @@
 // XBM file or a byte list is the line before it with other digits, or one
 // of a few lines that take turns. The items ahead are learnt as a line
 // template; each later stretch of text is compared with it a block at a
-// time, and its items are converted straight into the output, one table
-// load and one store a value.
+// time, and its items are converted straight into the output from tables,
+// a load or two from them and one store a value.
 //
 // A worked example. The input
 //
@@ -73,6 +73,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "characters.h"
@@ -303,6 +304,34 @@ inline std::optional<LearntLines> learnt_lines_ahead(const Input::Cursor& in,
 template <std::size_t BlockSize>
 using ItemTable = std::array<std::array<char, BlockSize>, kNoByte + 1>;
 
+// The item of every pair of characters, indexed as kHexPairs is, for a
+// tool whose items are of 7 bytes at most: one table load a value, where
+// kHexPairs and an ItemTable take two. The block of two hex digits holds
+// the item of their value and ends in kPairOfDigits; that of any other
+// pair is all zeros. 512 KiB, of which a run reads the few blocks of hex
+// digits.
+using PairItemTable = std::array<std::array<char, 8>, 1 << 16>;
+inline constexpr char kPairOfDigits = 1;
+// A tool without a PairItemTable.
+struct NoPairItems {};
+
+// The PairItemTable of a tool whose items of bytes, ItemSize bytes of
+// each block, are items.
+template <std::size_t ItemSize>
+constexpr PairItemTable pair_items(const ItemTable<8>& items) {
+  static_assert(ItemSize < 8, "the last byte of a block tells whether its pair is digits");
+  PairItemTable table{};
+  constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
+  for (const char high : kHexDigits) {
+    for (const char low : kHexDigits) {
+      const auto index = std::bit_cast<std::uint16_t>(std::array<char, 2>{high, low});
+      table[index] = items[kHexPairs[index]];
+      table[index][7] = kPairOfDigits;
+    }
+  }
+  return table;
+}
+
 // Writes count items at p, each with put(i), and a line end after the
 // sixth item of each output line, items_on_line being those already on
 // the current one. Whole output lines are unrolled, with no count of the
@@ -342,14 +371,19 @@ template <typename Put>
 // Inlined into each tool's conversion loop, where the cursors' positions
 // stay in registers.
 // Items is LineItems::two_digits or LineItems::unsigned_digits, the
-// template's kind.
-template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
+// template's kind. Items of two digits come from pairs, where the tool
+// has a PairItemTable, whose blocks are those of items.
+template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
+          typename Pairs = NoPairItems>
 [[gnu::always_inline]] inline bool convert_unsigned_items(Input::Cursor& in, Output::Cursor& out,
                                                           const LearntLines& lines,
                                                           const ItemTable<BlockSize>& items,
-                                                          int& on_line) {
+                                                          int& on_line, const Pairs& pairs = {}) {
   static_assert(BlockSize >= ItemSize &&
                 (Items == LineItems::two_digits || Items == LineItems::unsigned_digits));
+  constexpr bool kFromPairs =
+      Items == LineItems::two_digits && std::is_same_v<Pairs, PairItemTable>;
+  static_assert(!kFromPairs || BlockSize == 8);
   const auto value_of = [&lines](std::size_t i) {
     return Items == LineItems::two_digits ? lines.value(i) : lines.any_value(i);
   };
@@ -368,16 +402,36 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize>
   char* const start = out.make_room(need);
   if (start == nullptr) return false;
   char* p = start;
-  unsigned all_values = 0;  // or-ed together: kNoByte or more when any is
-  const auto put = [&](std::size_t i) {
-    const unsigned value = value_of(i);
-    all_values |= value;
-    std::memcpy(p, items[value].data(), BlockSize);
-    p += ItemSize;
-  };
-  put_in_lines(count, items_on_line, p, put);
+  bool all_bytes = true;
+  if constexpr (kFromPairs) {
+    // And-ed together: without kPairOfDigits when any pair is none.
+    std::uint64_t all_bits = ~std::uint64_t{0};
+    const auto put = [&](std::size_t i) {
+      std::uint16_t digits;
+      std::memcpy(&digits, lines.text + lines.line_template->digits_at[i], 2);
+      std::uint64_t block;
+      std::memcpy(&block, pairs[digits].data(), 8);
+      all_bits &= block;
+      std::memcpy(p, &block, 8);
+      p += ItemSize;
+    };
+    put_in_lines(count, items_on_line, p, put);
+    std::array<char, 8> all_blocks;
+    std::memcpy(all_blocks.data(), &all_bits, 8);
+    all_bytes = all_blocks[7] == kPairOfDigits;
+  } else {
+    unsigned all_values = 0;  // or-ed together: kNoByte or more when any is
+    const auto put = [&](std::size_t i) {
+      const unsigned value = value_of(i);
+      all_values |= value;
+      std::memcpy(p, items[value].data(), BlockSize);
+      p += ItemSize;
+    };
+    put_in_lines(count, items_on_line, p, put);
+    all_bytes = all_values < kNoByte;
+  }
   std::size_t taken = count;
-  if (all_values >= kNoByte) [[unlikely]] {
+  if (!all_bytes) [[unlikely]] {
     // The items before the first bad one already stand where they belong.
     // Taking them keeps a line of bad digits from failing every place
     // whose template reaches it.
@@ -544,12 +598,13 @@ template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
 // convert_unsigned_items() or convert_items_out_of_line() do. False, with
 // nothing read or written, when neither takes any item.
 template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
-          std::size_t NegatedBlock>
+          std::size_t NegatedBlock, typename Pairs>
 [[gnu::always_inline]] inline bool convert_learnt_lines(Input::Cursor& in, Output::Cursor& out,
                                                         LineTemplate& line_template,
                                                         const ItemTable<BlockSize>& items,
                                                         const ItemTable<NegatedBlock>& negated,
-                                                        int& on_line, bool learn_anywhere) {
+                                                        const Pairs& pairs, int& on_line,
+                                                        bool learn_anywhere) {
   const std::optional<LearntLines> lines = learnt_lines_ahead(in, line_template, learn_anywhere);
   if (!lines) {
     if (line_template.matched == 0) return false;
@@ -560,7 +615,8 @@ template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
         in, out, LearntLines{in.ahead(), &line_template}, first, items, negated, on_line);
   }
   if (line_template.kind == LineItems::two_digits) {
-    return convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line);
+    return convert_unsigned_items<ItemSize, LineItems::two_digits>(in, out, *lines, items, on_line,
+                                                                   pairs);
   }
   if (line_template.kind == LineItems::unsigned_digits) {
     return convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines, items,

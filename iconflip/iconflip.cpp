@@ -29,6 +29,8 @@ constexpr ItemTable<8> kItems = [] {
   }
   return items;
 }();
+// The same items, one for each pair of hex digits as the text holds them.
+constexpr PairItemTable kPairItems = pair_items<kItemSize>(kItems);
 
 }  // namespace
 
@@ -51,5 +53,5 @@ Outcome xbm_to_byte_list(Input& xbm, Output& byte_list) {
                                                                         : Outcome::write_failed;
   };
   // A negated byte's item, too, is that of its low byte.
-  return convert_items<kItemSize>(xbm, byte_list, kItems, kItems, take);
+  return convert_items<kItemSize>(xbm, byte_list, kItems, kItems, take, kPairItems);
 }

@@ -4,6 +4,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "end_to_end_posix.h"
 
 namespace {
@@ -105,7 +107,10 @@ TEST_F(EndToEnd, AWritePastTheFileSizeLimitIsAFailedWrite) {
 
 // From too little memory to load the program to enough for the whole
 // run, every limit either lets the run complete or ends it with the
-// message: never an abort.
+// message: never an abort. Below what the system needs to map the
+// program, it kills the program with SIGSEGV before it starts; from
+// there up to what the C library needs, the dynamic loader gives up with
+// 127.
 TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs terabytes of address space";
   if (!kRunPrefix.empty()) GTEST_SKIP() << "an emulator's own memory would be limited too";
@@ -117,10 +122,16 @@ TEST_F(EndToEnd, TooLittleMemoryIsAFailureLikeAnyOther) {
     SCOPED_TRACE(tool.program);
     int refused = 0;
     int completed = 0;
-    for (unsigned long long kib = 1024; kib <= 16ULL * 1024; kib += 128) {
+    bool mapped = false;
+    fs::remove(dir_ / tool.output);
+    for (unsigned long long kib = 512; kib <= 16ULL * 1024; kib += 128) {
       SCOPED_TRACE(kib);
       const Ran result =
           run(dir_, tool.program, tool.args, {.limit = Limit{RLIMIT_AS, kib * 1024}});
+      const bool not_started = result.out.empty() && result.err.empty() &&
+                               result.status == 128 + SIGSEGV && !fs::exists(dir_ / tool.output);
+      if (!mapped && not_started) continue;
+      mapped = true;
       if (result.status == 127 && result.out.empty()) continue;  // too little to load at all
       EXPECT_EQ(result.err, "");
       if (result.status == 0) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "conversions.h"
@@ -10,6 +13,7 @@
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // Zeros before an item's last two digits are matched as they are, as the
 // 0 of "0x" is; the x matches in either case.
@@ -254,17 +258,22 @@ std::pair<std::string, std::string> converted_with_room(const std::string& text,
   return {written, rest(input)};
 }
 
+// kWideItems for each pair of hex digits.
+constexpr PairItemTable kWidePairs = pair_items<5>(kWideItems);
+
 // What convert_unsigned_items() writes with an output buffer of room bytes, or
-// nothing when it converts nothing.
-template <std::size_t ItemSize, std::size_t BlockSize>
-std::string converted_with_room(const std::string& lines, std::size_t room, int on_line,
-                                const ItemTable<BlockSize>& items) {
+// nothing when it converts nothing, with the items from pairs where given; and
+// what it leaves unread.
+template <std::size_t ItemSize, std::size_t BlockSize, typename Pairs = NoPairItems>
+std::pair<std::string, std::string> converted_with_room(const std::string& lines, std::size_t room,
+                                                        int on_line,
+                                                        const ItemTable<BlockSize>& items,
+                                                        const Pairs& pairs = {}) {
   return converted_with_room(lines, room, LineItems::two_digits,
                              [&](Input::Cursor& in, Output::Cursor& out, const LearntLines& ahead) {
                                convert_unsigned_items<ItemSize, LineItems::two_digits>(
-                                   in, out, ahead, items, on_line);
-                             })
-      .first;
+                                   in, out, ahead, items, on_line, pairs);
+                             });
 }
 
 // The items of learnt lines are written ahead of the output's position,
@@ -301,11 +310,61 @@ TEST(ConvertUnsignedItems, NeedsRoomForEveryItemLineEndAndTheLastBlock) {
     const std::string lines = lines_of(c.items);
     for (const std::size_t room : {c.need, c.need - 1}) {
       SCOPED_TRACE(room);
-      const std::string written = c.wide
-                                      ? converted_with_room<5>(lines, room, c.on_line, kWideItems)
-                                      : converted_with_room<3>(lines, room, c.on_line, kHexItems);
+      const std::string written =
+          c.wide ? converted_with_room<5>(lines, room, c.on_line, kWideItems).first
+                 : converted_with_room<3>(lines, room, c.on_line, kHexItems).first;
       EXPECT_EQ(written, room == c.need ? c.written : "");
+      if (c.wide) {
+        EXPECT_EQ(converted_with_room<5>(lines, room, c.on_line, kWideItems, kWidePairs).first,
+                  written);
+      }
     }
+  }
+}
+
+// A pair table holds, for each pair of characters as they lie in memory,
+// the item of their value where both are hex digits, and nothing that
+// passes for one where either is not: what kHexPairs and the items give.
+TEST(PairItems, HoldTheItemsOfHexPairsAndNoneOfAnyOtherPair) {
+  int digit_pairs = 0;
+  for (unsigned index = 0; index < kWidePairs.size(); ++index) {
+    const unsigned value = kHexPairs[index];
+    std::array<char, 8> expected{};
+    if (value < kNoByte) {
+      expected = kWideItems[value];
+      expected[7] = kPairOfDigits;
+      ++digit_pairs;
+    }
+    ASSERT_EQ(kWidePairs[index], expected) << index;
+  }
+  EXPECT_EQ(digit_pairs, 22 * 22);
+  std::uint16_t index;
+  std::memcpy(&index, "fA", 2);
+  EXPECT_EQ(std::string(kWidePairs[index].data(), 5), "<fa>,");
+}
+
+// Items from a pair table are those from the item table: up to the first
+// item whose digits are no hex digits, which is left unread with the rest,
+// whichever of its digits it is, and from the first item on, nothing.
+TEST(ConvertUnsignedItems, TakesThePairsItemsUpToTheFirstThatIsNoDigits) {
+  const struct {
+    std::string_view lines;
+    std::string_view written;
+    std::string_view rest;
+  } cases[] = {
+      {"\n0x01,0xFe,0xa9,\n0x00,0xff,0x7f,\n", "<01>,<fe>,<a9>,<00>,<ff>,<7f>,\n", "\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0xg5,0x06,\n", "<01>,<02>,<03>,<04>,", "0xg5,0x06,\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0x5g,0x06,\n", "<01>,<02>,<03>,<04>,", "0x5g,0x06,\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0x05,0x\xff\xff,\n", "<01>,<02>,<03>,<04>,<05>,", "0x\xff\xff,\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0x05,0x0\0,\n"sv, "<01>,<02>,<03>,<04>,<05>,", "0x0\0,\n"sv},
+      {"\n0x01,0x02,0x03,\n0x 4,0x05,0x06,\n", "<01>,<02>,<03>,", "\n0x 4,0x05,0x06,\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string lines(c.lines);
+    const auto from_pairs = converted_with_room<5>(lines, 1 << 10, 0, kWideItems, kWidePairs);
+    EXPECT_EQ(from_pairs, std::pair(std::string(c.written), std::string(c.rest)));
+    EXPECT_EQ(from_pairs, converted_with_room<5>(lines, 1 << 10, 0, kWideItems));
   }
 }
 
