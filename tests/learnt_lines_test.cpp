@@ -343,9 +343,10 @@ TEST(PairItems, HoldTheItemsOfHexPairsAndNoneOfAnyOtherPair) {
   EXPECT_EQ(std::string(kWidePairs[index].data(), 5), "<fa>,");
 }
 
-// Items from a pair table are those from the item table: up to the first
-// item whose digits are no hex digits, which is left unread with the rest,
-// whichever of its digits it is, and from the first item on, nothing.
+// Items from a pair table are those from the item table, up to the first
+// item whose digits are no hex digits, whichever of them that is: that
+// item and the rest are left unread, from the line end before it where it
+// starts a line.
 TEST(ConvertUnsignedItems, TakesThePairsItemsUpToTheFirstThatIsNoDigits) {
   const struct {
     std::string_view lines;
