@@ -229,13 +229,16 @@ struct LearntLines {
   std::size_t size() const { return line_template->size; }
   std::size_t items() const { return line_template->items; }
   std::size_t end_of_item(std::size_t i) const { return ::end_of_item(*line_template, i); }
+  // The two digits of item i of two digits, as they lie in memory: an
+  // index of kHexPairs and of a PairItemTable.
+  std::uint16_t digits(std::size_t i) const {
+    std::uint16_t both;
+    std::memcpy(&both, text + line_template->digits_at[i], 2);
+    return both;
+  }
   // The value of item i of two digits; kNoByte when they are not both hex
   // digits.
-  unsigned value(std::size_t i) const {
-    std::uint16_t digits;
-    std::memcpy(&digits, text + line_template->digits_at[i], 2);
-    return kHexPairs[digits];
-  }
+  unsigned value(std::size_t i) const { return kHexPairs[digits(i)]; }
   // The value of item i of any shape, before its sign; kNoByte when its
   // digits are not all hex digits.
   unsigned any_value(std::size_t i) const {
@@ -321,13 +324,10 @@ template <std::size_t ItemSize>
 constexpr PairItemTable pair_items(const ItemTable<8>& items) {
   static_assert(ItemSize < 8, "the last byte of a block tells whether its pair is digits");
   PairItemTable table{};
-  constexpr std::string_view kHexDigits = "0123456789abcdefABCDEF";
-  for (const char high : kHexDigits) {
-    for (const char low : kHexDigits) {
-      const auto index = std::bit_cast<std::uint16_t>(std::array<char, 2>{high, low});
-      table[index] = items[kHexPairs[index]];
-      table[index][7] = kPairOfDigits;
-    }
+  for (std::size_t index = 0; index < table.size(); ++index) {
+    if (kHexPairs[index] == kNoByte) continue;
+    table[index] = items[kHexPairs[index]];
+    table[index][7] = kPairOfDigits;
   }
   return table;
 }
@@ -407,10 +407,8 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
     // And-ed together: without kPairOfDigits when any pair is none.
     std::uint64_t all_bits = ~std::uint64_t{0};
     const auto put = [&](std::size_t i) {
-      std::uint16_t digits;
-      std::memcpy(&digits, lines.text + lines.line_template->digits_at[i], 2);
       std::uint64_t block;
-      std::memcpy(&block, pairs[digits].data(), 8);
+      std::memcpy(&block, pairs[lines.digits(i)].data(), 8);
       all_bits &= block;
       std::memcpy(p, &block, 8);
       p += ItemSize;
