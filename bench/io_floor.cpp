@@ -3,9 +3,9 @@
 // The I/O of one conversion and none of its work: opens INPUT, opens and
 // empties OUTPUT as the tools do, reads INPUT to its end, then writes BYTES
 // bytes to OUTPUT, both in 1 MiB blocks straight through read(2) and
-// write(2). No program that reads and writes the same bytes can be
-// cheaper, which makes it the floor that the benchmark measures the tools
-// against.
+// write(2). No program that reads and writes the same bytes in one
+// thread, as the tools do, is much cheaper, which makes it the floor that
+// the benchmark measures the tools against.
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -124,6 +124,16 @@ class Timing:
     def over_floor(self):
         return self.wall() / median(self.floor_runs, "wall")
 
+    def pair_quartiles(self):
+        """The first and third quartiles of each pair's own ratio, the
+        tool's wall time over the floor's run beside it: how far the load
+        moved the ratio while these runs were timed."""
+        ratios = [tool.wall / floor.wall for tool, floor in zip(self.runs, self.floor_runs)]
+        if len(ratios) < 2:
+            return ratios * 2
+        quartiles = statistics.quantiles(ratios, n=4)
+        return quartiles[0], quartiles[2]
+
 
 def time_tool(tool, name, command, output_path, input_path, io_floor, cwd, pairs):
     """One untimed run warms the cache and leaves an output to write over;
@@ -190,14 +200,15 @@ def time_inputs(programs, work, sizes, pairs, bad_every=0):
 
 
 def print_timings(timings):
-    print("%-9s %7s %8s %8s %8s %8s %8s %8s %8s %9s" % (
+    print("%-9s %7s %8s %8s %8s %8s %8s %8s %8s %10s %9s" % (
         "tool", "input", "wall s", "user s", "sys s", "floor s", "f user", "f sys",
-        "x floor", "peak KiB"))
+        "x floor", "pairs IQR", "peak KiB"))
     for t in timings:
-        print("%-9s %7s %8.4f %8.4f %8.4f %8.4f %8.4f %8.4f %8.2f %9s" % (
+        print("%-9s %7s %8.4f %8.4f %8.4f %8.4f %8.4f %8.4f %8.2f %10s %9s" % (
             t.tool, t.input, t.wall(), median(t.runs, "user"), median(t.runs, "system"),
             median(t.floor_runs, "wall"), median(t.floor_runs, "user"),
-            median(t.floor_runs, "system"), t.over_floor(), t.peak_kib or "-"))
+            median(t.floor_runs, "system"), t.over_floor(),
+            "%.2f-%.2f" % t.pair_quartiles(), t.peak_kib or "-"))
     by_input = {(t.tool, t.input): t for t in timings}
     for tool in ("iconflip", "bitrows"):
         small, medium, large = (by_input.get((tool, size)) for size in ("1 MB", "10 MB", "100 MB"))
