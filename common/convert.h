@@ -62,8 +62,9 @@
 // value through take(value, out, on_line), which writes it with
 // Output::Cursor::put_item (on_line counts the items already on the output
 // line) and returns Outcome::converted, or how the conversion ends there.
-// Converted when the data ends at the first item that is no number. Items
-// of two digits come from pairs, where the tool has a PairItemTable.
+// Converted when the data ends at the first item that is no number. The
+// items of learnt lines without signs come from pairs, where the tool has
+// a PairItemTable.
 template <std::size_t ItemSize, std::size_t NegatedSize = ItemSize, std::size_t BlockSize,
           std::size_t NegatedBlock, typename Take, typename Pairs = NoPairItems>
 Outcome convert_items(Input& input, Output& output, const ItemTable<BlockSize>& items,

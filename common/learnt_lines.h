@@ -215,6 +215,16 @@ inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
   return table;
 }();
 
+// The pair of a '0' and each character, as they lie in memory: an index of
+// kHexPairs.
+inline constexpr std::array<std::uint16_t, 256> kZeroAnd = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    table[c] = std::bit_cast<std::uint16_t>(std::array<char, 2>{'0', static_cast<char>(c)});
+  }
+  return table;
+}();
+
 // Where item i of a template ends, after its digits and its separator.
 inline std::size_t end_of_item(const LineTemplate& line_template, std::size_t i) {
   return line_template.digits_at[i] + ((line_template.shapes[i] & kOneDigit) != 0 ? 2U : 3U);
@@ -236,16 +246,18 @@ struct LearntLines {
     std::memcpy(&both, text + line_template->digits_at[i], 2);
     return both;
   }
+  // The same for item i of one or two digits, a lone digit as the pair of
+  // a '0' and the digit, which has its value.
+  std::uint16_t digit_pair(std::size_t i) const {
+    if ((line_template->shapes[i] & kOneDigit) == 0) return digits(i);
+    return kZeroAnd[static_cast<unsigned char>(text[line_template->digits_at[i]])];
+  }
   // The value of item i of two digits; kNoByte when they are not both hex
   // digits.
   unsigned value(std::size_t i) const { return kHexPairs[digits(i)]; }
   // The value of item i of any shape, before its sign; kNoByte when its
   // digits are not all hex digits.
-  unsigned any_value(std::size_t i) const {
-    if ((line_template->shapes[i] & kOneDigit) == 0) return value(i);
-    const unsigned digit = hex_digit(text[line_template->digits_at[i]]);
-    return digit < 16 ? digit : kNoByte;
-  }
+  unsigned any_value(std::size_t i) const { return kHexPairs[digit_pair(i)]; }
   bool negative(std::size_t i) const { return (line_template->shapes[i] & kNegative) != 0; }
 };
 
@@ -371,8 +383,8 @@ template <typename Put>
 // Inlined into each tool's conversion loop, where the cursors' positions
 // stay in registers.
 // Items is LineItems::two_digits or LineItems::unsigned_digits, the
-// template's kind. Items of two digits come from pairs, where the tool
-// has a PairItemTable, whose blocks are those of items.
+// template's kind. The items come from pairs, where the tool has a
+// PairItemTable, whose blocks are those of items.
 template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
           typename Pairs = NoPairItems>
 [[gnu::always_inline]] inline bool convert_unsigned_items(Input::Cursor& in, Output::Cursor& out,
@@ -381,8 +393,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
                                                           int& on_line, const Pairs& pairs = {}) {
   static_assert(BlockSize >= ItemSize &&
                 (Items == LineItems::two_digits || Items == LineItems::unsigned_digits));
-  constexpr bool kFromPairs =
-      Items == LineItems::two_digits && std::is_same_v<Pairs, PairItemTable>;
+  constexpr bool kFromPairs = std::is_same_v<Pairs, PairItemTable>;
   static_assert(!kFromPairs || BlockSize == 8);
   const auto value_of = [&lines](std::size_t i) {
     return Items == LineItems::two_digits ? lines.value(i) : lines.any_value(i);
@@ -408,7 +419,9 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
     std::uint64_t all_bits = ~std::uint64_t{0};
     const auto put = [&](std::size_t i) {
       std::uint64_t block;
-      std::memcpy(&block, pairs[lines.digits(i)].data(), 8);
+      const std::uint16_t pair =
+          Items == LineItems::two_digits ? lines.digits(i) : lines.digit_pair(i);
+      std::memcpy(&block, pairs[pair].data(), 8);
       all_bits &= block;
       std::memcpy(p, &block, 8);
       p += ItemSize;
@@ -618,7 +631,7 @@ template <std::size_t ItemSize, std::size_t NegatedSize, std::size_t BlockSize,
   }
   if (line_template.kind == LineItems::unsigned_digits) {
     return convert_unsigned_items<ItemSize, LineItems::unsigned_digits>(in, out, *lines, items,
-                                                                        on_line);
+                                                                        on_line, pairs);
   }
   return convert_items_out_of_line<ItemSize, NegatedSize>(in, out, *lines, lines->items(), items,
                                                           negated, on_line);

@@ -261,19 +261,19 @@ std::pair<std::string, std::string> converted_with_room(const std::string& text,
 // kWideItems for each pair of hex digits.
 constexpr PairItemTable kWidePairs = pair_items<5>(kWideItems);
 
-// What convert_unsigned_items() writes with an output buffer of room bytes, or
-// nothing when it converts nothing, with the items from pairs where given; and
-// what it leaves unread.
-template <std::size_t ItemSize, std::size_t BlockSize, typename Pairs = NoPairItems>
+// What convert_unsigned_items() writes of lines of the kind Items with an
+// output buffer of room bytes, or nothing when it converts nothing, with
+// the items from pairs where given; and what it leaves unread.
+template <std::size_t ItemSize, LineItems Items = LineItems::two_digits, std::size_t BlockSize,
+          typename Pairs = NoPairItems>
 std::pair<std::string, std::string> converted_with_room(const std::string& lines, std::size_t room,
                                                         int on_line,
                                                         const ItemTable<BlockSize>& items,
                                                         const Pairs& pairs = {}) {
-  return converted_with_room(lines, room, LineItems::two_digits,
-                             [&](Input::Cursor& in, Output::Cursor& out, const LearntLines& ahead) {
-                               convert_unsigned_items<ItemSize, LineItems::two_digits>(
-                                   in, out, ahead, items, on_line, pairs);
-                             });
+  return converted_with_room(
+      lines, room, Items, [&](Input::Cursor& in, Output::Cursor& out, const LearntLines& ahead) {
+        convert_unsigned_items<ItemSize, Items>(in, out, ahead, items, on_line, pairs);
+      });
 }
 
 // The items of learnt lines are written ahead of the output's position,
@@ -366,6 +366,34 @@ TEST(ConvertUnsignedItems, TakesThePairsItemsUpToTheFirstThatIsNoDigits) {
     const auto from_pairs = converted_with_room<5>(lines, 1 << 10, 0, kWideItems, kWidePairs);
     EXPECT_EQ(from_pairs, std::pair(std::string(c.written), std::string(c.rest)));
     EXPECT_EQ(from_pairs, converted_with_room<5>(lines, 1 << 10, 0, kWideItems));
+  }
+}
+
+// A lone digit's item is that of the pair of a '0' and the digit: the
+// item table's, and none where the digit is no hex digit, among items of
+// two digits or alone.
+TEST(ConvertUnsignedItems, TakesTheItemsOfLoneDigitsFromThePairs) {
+  const struct {
+    std::string_view lines;
+    std::string_view written;
+    std::string_view rest;
+  } cases[] = {
+      {"\n0x1,0xF,0xa,\n0x0,0x9,0xf,\n", "<01>,<0f>,<0a>,<00>,<09>,<0f>,\n", "\n"},
+      {"\n0x1,0x2e,0xB,\n0xc0,0x0,0x7,\n", "<01>,<2e>,<0b>,<c0>,<00>,<07>,\n", "\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0xg,0x6,\n", "<01>,<02>,<03>,<04>,", "0xg,0x6,\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0x\xff,0x6,\n", "<01>,<02>,<03>,<04>,", "0x\xff,0x6,\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0x5,0x\0,\n"sv, "<01>,<02>,<03>,<04>,<05>,", "0x\0,\n"sv},
+      {"\n0x1,0x2,0x3,\n0x 4,0x5,0x6,\n", "<01>,<02>,<03>,", "\n0x 4,0x5,0x6,\n"},
+  };
+  constexpr LineItems kUnsigned = LineItems::unsigned_digits;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string lines(c.lines);
+    const auto from_pairs =
+        converted_with_room<5, kUnsigned>(lines, 1 << 10, 0, kWideItems, kWidePairs);
+    EXPECT_EQ(from_pairs, std::pair(std::string(c.written), std::string(c.rest)));
+    const auto from_items = converted_with_room<5, kUnsigned>(lines, 1 << 10, 0, kWideItems);
+    EXPECT_EQ(from_pairs, from_items);
   }
 }
 
