@@ -515,16 +515,9 @@ template <std::size_t ItemSize, LineItems Items, std::size_t NegatedSize, std::s
       all_values |= value;
       put_signed(0U - value);
     } else {
-      const std::uint8_t shape = lines.line_template->shapes[i];
-      // Items of two digits, the usual ones, are read straight.
-      unsigned value;
-      if ((shape & kOneDigit) == 0) [[likely]] {
-        value = lines.value(i);
-      } else {
-        value = lines.any_value(i);
-      }
+      const unsigned value = lines.any_value(i);
       all_values |= value;
-      put_signed((shape & kNegative) != 0 ? 0U - value : value);
+      put_signed(lines.negative(i) ? 0U - value : value);
     }
   };
   put_in_lines(count, items_on_line, p, put);
