@@ -346,54 +346,43 @@ TEST(PairItems, HoldTheItemsOfHexPairsAndNoneOfAnyOtherPair) {
 // Items from a pair table are those from the item table, up to the first
 // item whose digits are no hex digits, whichever of them that is: that
 // item and the rest are left unread, from the line end before it where it
-// starts a line.
+// starts a line. A lone digit's item is that of the pair of a '0' and the
+// digit.
 TEST(ConvertUnsignedItems, TakesThePairsItemsUpToTheFirstThatIsNoDigits) {
+  constexpr LineItems kTwo = LineItems::two_digits;
+  constexpr LineItems kAny = LineItems::unsigned_digits;
   const struct {
     std::string_view lines;
+    LineItems kind;
     std::string_view written;
     std::string_view rest;
   } cases[] = {
-      {"\n0x01,0xFe,0xa9,\n0x00,0xff,0x7f,\n", "<01>,<fe>,<a9>,<00>,<ff>,<7f>,\n", "\n"},
-      {"\n0x01,0x02,0x03,\n0x04,0xg5,0x06,\n", "<01>,<02>,<03>,<04>,", "0xg5,0x06,\n"},
-      {"\n0x01,0x02,0x03,\n0x04,0x5g,0x06,\n", "<01>,<02>,<03>,<04>,", "0x5g,0x06,\n"},
-      {"\n0x01,0x02,0x03,\n0x04,0x05,0x\xff\xff,\n", "<01>,<02>,<03>,<04>,<05>,", "0x\xff\xff,\n"},
-      {"\n0x01,0x02,0x03,\n0x04,0x05,0x0\0,\n"sv, "<01>,<02>,<03>,<04>,<05>,", "0x0\0,\n"sv},
-      {"\n0x01,0x02,0x03,\n0x 4,0x05,0x06,\n", "<01>,<02>,<03>,", "\n0x 4,0x05,0x06,\n"},
+      {"\n0x01,0xFe,0xa9,\n0x00,0xff,0x7f,\n", kTwo, "<01>,<fe>,<a9>,<00>,<ff>,<7f>,\n", "\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0xg5,0x06,\n", kTwo, "<01>,<02>,<03>,<04>,", "0xg5,0x06,\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0x5g,0x06,\n", kTwo, "<01>,<02>,<03>,<04>,", "0x5g,0x06,\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0x05,0x\xff\xff,\n", kTwo, "<01>,<02>,<03>,<04>,<05>,",
+       "0x\xff\xff,\n"},
+      {"\n0x01,0x02,0x03,\n0x04,0x05,0x0\0,\n"sv, kTwo, "<01>,<02>,<03>,<04>,<05>,", "0x0\0,\n"sv},
+      {"\n0x01,0x02,0x03,\n0x 4,0x05,0x06,\n", kTwo, "<01>,<02>,<03>,", "\n0x 4,0x05,0x06,\n"},
+      // Lone digits, alone or among items of two.
+      {"\n0x1,0xF,0xa,\n0x0,0x9,0xf,\n", kAny, "<01>,<0f>,<0a>,<00>,<09>,<0f>,\n", "\n"},
+      {"\n0x1,0x2e,0xB,\n0xc0,0x0,0x7,\n", kAny, "<01>,<2e>,<0b>,<c0>,<00>,<07>,\n", "\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0xg,0x6,\n", kAny, "<01>,<02>,<03>,<04>,", "0xg,0x6,\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0x\xff,0x6,\n", kAny, "<01>,<02>,<03>,<04>,", "0x\xff,0x6,\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0x5,0x\0,\n"sv, kAny, "<01>,<02>,<03>,<04>,<05>,", "0x\0,\n"sv},
+      {"\n0x1,0x2,0x3,\n0x 4,0x5,0x6,\n", kAny, "<01>,<02>,<03>,", "\n0x 4,0x5,0x6,\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     const std::string lines(c.lines);
-    const auto from_pairs = converted_with_room<5>(lines, 1 << 10, 0, kWideItems, kWidePairs);
+    // With the pair table, and without it.
+    const auto converted = [&](const auto&... pairs) {
+      return c.kind == kTwo ? converted_with_room<5, kTwo>(lines, 1 << 10, 0, kWideItems, pairs...)
+                            : converted_with_room<5, kAny>(lines, 1 << 10, 0, kWideItems, pairs...);
+    };
+    const auto from_pairs = converted(kWidePairs);
     EXPECT_EQ(from_pairs, std::pair(std::string(c.written), std::string(c.rest)));
-    EXPECT_EQ(from_pairs, converted_with_room<5>(lines, 1 << 10, 0, kWideItems));
-  }
-}
-
-// A lone digit's item is that of the pair of a '0' and the digit: the
-// item table's, and none where the digit is no hex digit, among items of
-// two digits or alone.
-TEST(ConvertUnsignedItems, TakesTheItemsOfLoneDigitsFromThePairs) {
-  const struct {
-    std::string_view lines;
-    std::string_view written;
-    std::string_view rest;
-  } cases[] = {
-      {"\n0x1,0xF,0xa,\n0x0,0x9,0xf,\n", "<01>,<0f>,<0a>,<00>,<09>,<0f>,\n", "\n"},
-      {"\n0x1,0x2e,0xB,\n0xc0,0x0,0x7,\n", "<01>,<2e>,<0b>,<c0>,<00>,<07>,\n", "\n"},
-      {"\n0x1,0x2,0x3,\n0x4,0xg,0x6,\n", "<01>,<02>,<03>,<04>,", "0xg,0x6,\n"},
-      {"\n0x1,0x2,0x3,\n0x4,0x\xff,0x6,\n", "<01>,<02>,<03>,<04>,", "0x\xff,0x6,\n"},
-      {"\n0x1,0x2,0x3,\n0x4,0x5,0x\0,\n"sv, "<01>,<02>,<03>,<04>,<05>,", "0x\0,\n"sv},
-      {"\n0x1,0x2,0x3,\n0x 4,0x5,0x6,\n", "<01>,<02>,<03>,", "\n0x 4,0x5,0x6,\n"},
-  };
-  constexpr LineItems kUnsigned = LineItems::unsigned_digits;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lines);
-    const std::string lines(c.lines);
-    const auto from_pairs =
-        converted_with_room<5, kUnsigned>(lines, 1 << 10, 0, kWideItems, kWidePairs);
-    EXPECT_EQ(from_pairs, std::pair(std::string(c.written), std::string(c.rest)));
-    const auto from_items = converted_with_room<5, kUnsigned>(lines, 1 << 10, 0, kWideItems);
-    EXPECT_EQ(from_pairs, from_items);
+    EXPECT_EQ(from_pairs, converted());
   }
 }
 
