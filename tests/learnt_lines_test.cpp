@@ -350,7 +350,7 @@ TEST(PairItems, HoldTheItemsOfHexPairsAndNoneOfAnyOtherPair) {
 // digit.
 TEST(ConvertUnsignedItems, TakesThePairsItemsUpToTheFirstThatIsNoDigits) {
   constexpr LineItems kTwo = LineItems::two_digits;
-  constexpr LineItems kAny = LineItems::unsigned_digits;
+  constexpr LineItems kUnsigned = LineItems::unsigned_digits;
   const struct {
     std::string_view lines;
     LineItems kind;
@@ -365,20 +365,21 @@ TEST(ConvertUnsignedItems, TakesThePairsItemsUpToTheFirstThatIsNoDigits) {
       {"\n0x01,0x02,0x03,\n0x04,0x05,0x0\0,\n"sv, kTwo, "<01>,<02>,<03>,<04>,<05>,", "0x0\0,\n"sv},
       {"\n0x01,0x02,0x03,\n0x 4,0x05,0x06,\n", kTwo, "<01>,<02>,<03>,", "\n0x 4,0x05,0x06,\n"},
       // Lone digits, alone or among items of two.
-      {"\n0x1,0xF,0xa,\n0x0,0x9,0xf,\n", kAny, "<01>,<0f>,<0a>,<00>,<09>,<0f>,\n", "\n"},
-      {"\n0x1,0x2e,0xB,\n0xc0,0x0,0x7,\n", kAny, "<01>,<2e>,<0b>,<c0>,<00>,<07>,\n", "\n"},
-      {"\n0x1,0x2,0x3,\n0x4,0xg,0x6,\n", kAny, "<01>,<02>,<03>,<04>,", "0xg,0x6,\n"},
-      {"\n0x1,0x2,0x3,\n0x4,0x\xff,0x6,\n", kAny, "<01>,<02>,<03>,<04>,", "0x\xff,0x6,\n"},
-      {"\n0x1,0x2,0x3,\n0x4,0x5,0x\0,\n"sv, kAny, "<01>,<02>,<03>,<04>,<05>,", "0x\0,\n"sv},
-      {"\n0x1,0x2,0x3,\n0x 4,0x5,0x6,\n", kAny, "<01>,<02>,<03>,", "\n0x 4,0x5,0x6,\n"},
+      {"\n0x1,0xF,0xa,\n0x0,0x9,0xf,\n", kUnsigned, "<01>,<0f>,<0a>,<00>,<09>,<0f>,\n", "\n"},
+      {"\n0x1,0x2e,0xB,\n0xc0,0x0,0x7,\n", kUnsigned, "<01>,<2e>,<0b>,<c0>,<00>,<07>,\n", "\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0xg,0x6,\n", kUnsigned, "<01>,<02>,<03>,<04>,", "0xg,0x6,\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0x\xff,0x6,\n", kUnsigned, "<01>,<02>,<03>,<04>,", "0x\xff,0x6,\n"},
+      {"\n0x1,0x2,0x3,\n0x4,0x5,0x\0,\n"sv, kUnsigned, "<01>,<02>,<03>,<04>,<05>,", "0x\0,\n"sv},
+      {"\n0x1,0x2,0x3,\n0x 4,0x5,0x6,\n", kUnsigned, "<01>,<02>,<03>,", "\n0x 4,0x5,0x6,\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     const std::string lines(c.lines);
     // With the pair table, and without it.
     const auto converted = [&](const auto&... pairs) {
-      return c.kind == kTwo ? converted_with_room<5, kTwo>(lines, 1 << 10, 0, kWideItems, pairs...)
-                            : converted_with_room<5, kAny>(lines, 1 << 10, 0, kWideItems, pairs...);
+      return c.kind == kTwo
+                 ? converted_with_room<5, kTwo>(lines, 1 << 10, 0, kWideItems, pairs...)
+                 : converted_with_room<5, kUnsigned>(lines, 1 << 10, 0, kWideItems, pairs...);
     };
     const auto from_pairs = converted(kWidePairs);
     EXPECT_EQ(from_pairs, std::pair(std::string(c.written), std::string(c.rest)));
