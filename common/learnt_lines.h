@@ -219,8 +219,11 @@ inline constexpr std::array<std::uint16_t, 1 << 16> kHexPairs = [] {
 // kHexPairs.
 inline constexpr std::array<std::uint16_t, 256> kZeroAnd = [] {
   std::array<std::uint16_t, 256> table{};
-  for (std::size_t c = 0; c < table.size(); ++c) {
-    table[c] = std::bit_cast<std::uint16_t>(std::array<char, 2>{'0', static_cast<char>(c)});
+  int c = 0;
+  for (std::uint16_t& pair : table) {
+    const std::array<char, 2> zero_and_c{'0', static_cast<char>(c)};
+    pair = std::bit_cast<std::uint16_t>(zero_and_c);
+    ++c;
   }
   return table;
 }();
