@@ -398,9 +398,12 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
                 (Items == LineItems::two_digits || Items == LineItems::unsigned_digits));
   constexpr bool kFromPairs = std::is_same_v<Pairs, PairItemTable>;
   static_assert(!kFromPairs || BlockSize == 8);
-  const auto value_of = [&lines](std::size_t i) {
-    return Items == LineItems::two_digits ? lines.value(i) : lines.any_value(i);
+  // Item i's digits as a pair, an index of kHexPairs and of pairs; its
+  // value.
+  const auto pair_of = [&lines](std::size_t i) {
+    return Items == LineItems::two_digits ? lines.digits(i) : lines.digit_pair(i);
   };
+  const auto value_of = [&pair_of](std::size_t i) -> unsigned { return kHexPairs[pair_of(i)]; };
   const std::size_t count = lines.items();
   constexpr auto kLine = static_cast<std::size_t>(kItemsPerLine);
   const auto items_on_line = static_cast<std::size_t>(on_line);
@@ -422,9 +425,7 @@ template <std::size_t ItemSize, LineItems Items, std::size_t BlockSize,
     std::uint64_t all_bits = ~std::uint64_t{0};
     const auto put = [&](std::size_t i) {
       std::uint64_t block;
-      const std::uint16_t pair =
-          Items == LineItems::two_digits ? lines.digits(i) : lines.digit_pair(i);
-      std::memcpy(&block, pairs[pair].data(), 8);
+      std::memcpy(&block, pairs[pair_of(i)].data(), 8);
       all_bits &= block;
       std::memcpy(p, &block, 8);
       p += ItemSize;
