@@ -1,18 +1,21 @@
 // bitrows HEX-LIST-FILE: writes the rows to out.dat
 #include "bitrows.h"
 #include "failure.h"
+#include "platform.h"
 #include "run_files.h"
 
 int main(int argc, char* argv[]) {
-  const std::optional<FilledStreams> filled = set_up_process();
-  if (!filled) return 1;
+  const SetUp set_up = set_up_process();
+  const FilledStreams& filled = set_up.filled;
+  // A stream may be the input's file, which no message may go into.
+  if (!set_up.ready) return fail("No way!", kDoubt, filled);
   const Arguments given = arguments(argc, argv);
   const std::span<char*> args = given.names;
-  if (args.empty()) return fail("usage: bitrows HEX-LIST-FILE\n");
+  if (args.empty()) return fail("usage: bitrows HEX-LIST-FILE\n", kNoFile, filled);
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.
-  const RunFiles files = open_run_files(args[0], "out.dat", *filled);
-  if (!files.opened()) return fail("No way!", files.input_id);
+  const RunFiles files = open_run_files(args[0], "out.dat", filled);
+  if (!files.opened()) return fail("No way!", files.input_file, filled);
 
   Input hex_list(files.input);
   Output rows(files.output);
@@ -21,6 +24,6 @@ int main(int argc, char* argv[]) {
 
   const std::string_view message =
       message_for(outcome, written, "Sorry, this is not a 32-bit number\n");
-  if (!message.empty()) return fail(message, files.input_id);
+  if (!message.empty()) return fail(message, files.input_file, filled);
   return 0;
 }

@@ -1,0 +1,174 @@
+// Worked example, `iconflip in.xbm log.txt >> log.txt`: the input's look
+// finds in.xbm by its own name, so the decision asks for it to be opened
+// and reads it from its start. The output's look finds log.txt by its own
+// name, not the input's file; it is opened, and descriptor 1, given and
+// appending, is on its file: the byte list is written through descriptor
+// 1, after what the log holds, and log.txt is never emptied.
+#include "file_decision.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+using Is = Target::Is;
+using Via = NameLook::Via;
+
+bool is_file(const Target& t) { return t.is == Is::file; }
+
+// Whether two identities are one file as the system numbers it: what a
+// look found is what was opened after it.
+bool same_numbers(const Target& a, const Target& b) {
+  return is_file(a) && is_file(b) && a.id.volume == b.id.volume && a.id.index == b.id.index;
+}
+
+InputDecision input(InputDecision::Do what, const Target& file, int descriptor = -1) {
+  return {what, descriptor, file};
+}
+
+// The input by a name of descriptor d: read where it stands, if the
+// process was given it, it reads, and it is still on the file looked at.
+InputDecision read_named(const InputFacts& f) {
+  const DescriptorFacts& d = f.named;
+  if (d.filled || d.target.is == Is::nothing) return input(InputDecision::Do::nowhere, kNoFile);
+  if (d.target.is == Is::doubt) return input(InputDecision::Do::keep, kDoubt);
+  if (is_file(f.look.target) && !same_numbers(f.look.target, d.target)) {
+    return input(InputDecision::Do::keep, kDoubt);
+  }
+  if (!d.readable) return input(InputDecision::Do::refuse, d.target);
+  return input(InputDecision::Do::read_descriptor, d.target, d.number);
+}
+
+OutputDecision output(OutputDecision::Do what, int descriptor = -1) { return {what, descriptor}; }
+constexpr OutputDecision kRefuse{OutputDecision::Do::refuse, -1};
+
+// The output by a name of descriptor d: written through it, if the
+// process was given it, it writes, it is not on the input's file and it
+// is still on the file looked at.
+OutputDecision write_named(const OutputFacts& f) {
+  const DescriptorFacts& d = f.named;
+  if (d.filled || !is_file(d.target) || !d.writable) return kRefuse;
+  if (is_file(f.look.target) && !same_numbers(f.look.target, d.target)) return kRefuse;
+  if (may_be_one_file(d.target, f.input)) return kRefuse;
+  return output(OutputDecision::Do::write_descriptor, d.number);
+}
+
+// Of the descriptors that write one file, the one that appends, so that
+// nothing it holds is written over; the lowest where none or several do.
+int chosen_writer(std::span<const DescriptorFacts> writers) {
+  const auto appending =
+      std::find_if(writers.begin(), writers.end(), [](const auto& d) { return d.appends; });
+  return appending != writers.end() ? appending->number : writers.front().number;
+}
+
+}  // namespace
+
+bool may_be_one_file(const FileId& a, const FileId& b) {
+  if (a.kind == FileId::Kind::stream || b.kind == FileId::Kind::stream) return false;
+  if (a.index != b.index) return false;
+  return a.volume == b.volume || !a.volume_known || !b.volume_known ||
+         (a.size == b.size && a.modified == b.modified);
+}
+
+bool may_be_one_file(const Target& a, const Target& b) {
+  if (a.is == Is::nothing || b.is == Is::nothing) return false;
+  if (a.is == Is::doubt || b.is == Is::doubt) {
+    // A stream is never another file, known or not.
+    return !(is_file(a) && a.id.kind == FileId::Kind::stream) &&
+           !(is_file(b) && b.id.kind == FileId::Kind::stream);
+  }
+  return may_be_one_file(a.id, b.id);
+}
+
+int named_descriptor(const NameLook& look) {
+  if (look.via == Via::own_descriptor) return look.descriptor;
+  return look.target.is == Is::nothing ? look.literal : -1;
+}
+
+InputDecision decide_input(const InputFacts& f) {
+  if (named_descriptor(f.look) >= 0) return read_named(f);
+  const Target& found = f.look.target;
+  if (f.look.via != Via::unlooked) {
+    if (found.is == Is::nothing) return input(InputDecision::Do::nowhere, kNoFile);
+    if (f.look.via == Via::other_descriptor) return input(InputDecision::Do::refuse, found);
+    if (found.is == Is::doubt || f.look.via == Via::doubt) {
+      return input(InputDecision::Do::keep, kDoubt);
+    }
+    // A FIFO that is the output too would wait for a writer for ever.
+    if (found.id.kind == FileId::Kind::other && may_be_one_file(found, f.output_look.target)) {
+      return input(InputDecision::Do::keep, found);
+    }
+  }
+  if (!f.opened.made) return input(InputDecision::Do::open_name, found);
+  const Target& opened = f.opened.target;
+  if (opened.is == Is::nothing) return input(InputDecision::Do::nowhere, kNoFile);
+  // A file looked at that cannot be opened (one the run may not read) is
+  // the file looked at.
+  if (f.opened.descriptor < 0 && is_file(found)) return input(InputDecision::Do::refuse, found);
+  if (opened.is == Is::doubt || f.opened.descriptor < 0) {
+    return input(InputDecision::Do::keep, kDoubt);
+  }
+  return input(InputDecision::Do::read_opened, opened, f.opened.descriptor);
+}
+
+OutputDecision decide_output(const OutputFacts& f) {
+  if (f.input.is == Is::doubt) return kRefuse;
+  if (named_descriptor(f.look) >= 0) return write_named(f);
+  const Target& found = f.look.target;
+  const bool looked = f.look.via != Via::unlooked;
+  if (looked && (found.is == Is::doubt || f.look.via == Via::doubt ||
+                 f.look.via == Via::other_descriptor || may_be_one_file(found, f.input))) {
+    return kRefuse;
+  }
+  if (!f.opened.made) return output(OutputDecision::Do::open_name);
+  // What was opened decides; a name that cannot be opened again (a file
+  // the run may not write, though a given descriptor does) is the file
+  // looked at, written only through such a descriptor.
+  const bool opened = is_file(f.opened.target) && f.opened.descriptor >= 0;
+  if (!opened && !is_file(found)) return kRefuse;
+  const Target& file = opened ? f.opened.target : found;
+  if (may_be_one_file(file, f.input) || !f.given.complete) return kRefuse;
+  // The given descriptors on that file, those that write it first.
+  std::array<DescriptorFacts, GivenOnFile::kMost> writers{};
+  std::size_t writing = 0;
+  std::size_t others = 0;
+  for (std::size_t i = 0; i < f.given.count; ++i) {
+    const DescriptorFacts& d = f.given.list[i];
+    if (d.filled || d.target.is == Is::nothing || !may_be_one_file(d.target, file)) continue;
+    if (d.target.is == Is::doubt) return kRefuse;
+    if (d.writable) {
+      writers[writing++] = d;
+    } else {
+      ++others;
+    }
+  }
+  // Where the name changed between the look and the opening, or led
+  // nowhere when looked at, it may have become the link of any descriptor
+  // on that file. Only one reading is the same either way: one given
+  // descriptor there, and it writes.
+  const bool by_own_name = !opened || !looked || same_numbers(found, file);
+  if (!by_own_name && writing + others > 0) {
+    const bool one_writer = writing == 1 && others == 0;
+    return one_writer ? output(OutputDecision::Do::write_descriptor, writers[0].number) : kRefuse;
+  }
+  if (writing > 0) {
+    return output(OutputDecision::Do::write_descriptor,
+                  chosen_writer(std::span(writers.data(), writing)));
+  }
+  // A given descriptor that cannot write keeps its file; but a terminal, a
+  // socket or another character device by its own name is opened and
+  // written by that name, and holds nothing to keep.
+  if (!opened || (others > 0 && file.id.kind != FileId::Kind::stream)) return kRefuse;
+  // Only a regular file keeps what is written, and is emptied first.
+  return output(file.id.kind == FileId::Kind::regular ? OutputDecision::Do::empty_opened
+                                                      : OutputDecision::Do::write_opened);
+}
+
+bool may_take_message(const DescriptorFacts& stream, const Target& input) {
+  if (stream.filled || stream.target.is == Is::nothing) return false;
+  const bool input_may_keep =
+      input.is == Is::doubt || (is_file(input) && input.id.kind == FileId::Kind::regular);
+  if (!input_may_keep) return true;
+  if (stream.target.is == Is::doubt) return false;
+  return stream.target.id.kind != FileId::Kind::regular || !may_be_one_file(stream.target, input);
+}

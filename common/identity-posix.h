@@ -1,0 +1,16 @@
+// A file's identity from what the system says of it, for the POSIX
+// platform files.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+
+#include "file_facts.h"
+
+FileId id_of(const struct stat& file);
+
+// Whether descriptor is open on the proc file system, whose fd
+// directories hold the system's own links to open descriptors; empty
+// where that cannot be told.
+std::optional<bool> on_procfs(int descriptor);

@@ -1,0 +1,5 @@
+#include "file_decision.h"
+
+#include <gtest/gtest.h>
+
+namespace {}  // namespace
