@@ -104,6 +104,7 @@ TEST(MayBeOneFile, TheSameIndexOnOneVolumeOrInAnotherViewOfIt) {
       {"its index, the volume not known", kIn, by_index(kIn), true},
       {"another index, the volume not known", kIn, by_index(kOut), false},
       {"a terminal with itself", kTerminal, kTerminal, false},
+      {"a terminal and a file of its index", kTerminal, file(1, 20), false},
       {"one FIFO", kFifo, kFifo, true},
   };
   for (const auto& c : cases) {
@@ -314,6 +315,10 @@ TEST(DecideOutput, NeverEmptiesTheInputOrAGivenDescriptorsFileAndKeepsItOnADoubt
        -1},
       {"after an input that may be any file",
        {kDoubt, by_name(kOut), none_named(), not_opened(), {}},
+       OutDo::refuse,
+       -1},
+      {"opened but not identified, after an input that leads nowhere",
+       {kNoFile, nowhere_named(), none_named(), {true, 4, kDoubt}, given({})},
        OutDo::refuse,
        -1},
       {"opened but not identified",
