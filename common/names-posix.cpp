@@ -170,6 +170,12 @@ Walked walk(std::string_view path) {
       std::memcpy(directory, name.data(), std::max<std::size_t>(directory_size, 1));
       directory[std::max<std::size_t>(directory_size, 1)] = '\0';
     }
+    // An absolute one needs no directory to start from: the last is closed
+    // first, so that the walk holds one descriptor where it can.
+    if (directory[0] == '/' && at >= 0) {
+      close(at);
+      at = -1;
+    }
     const int opened = open_path_in(at < 0 ? AT_FDCWD : at, directory, O_DIRECTORY);
     if (at >= 0) close(at);
     at = opened;

@@ -211,8 +211,6 @@ TEST_F(EndToEnd, ANameOfADescriptorClosedAtTheStartLeadsToNoFile) {
        std::string(kNoWay)},
       {"/dev/fd//0", kBitrows, {"/dev/fd//0"}, no_stdin, 1, {{"out.dat", ""}},
        std::string(kNoWay)},
-      // Only where the system tells which names lead through a descriptor's
-      // link is a link to one such a name.
       {"a link to /dev/stdin", kBitrows, {"to-stdin"}, no_stdin, 1, {{"out.dat", ""}},
        std::string(kNoWay)},
       {"/dev/fd/2, standard error closed", kBitrows, {"/dev/fd/2"}, {.stderr_closed = true}, 1,
@@ -236,13 +234,8 @@ TEST_F(EndToEnd, ANameOfADescriptorClosedAtTheStartLeadsToNoFile) {
        1, {}, std::string(kNoWay)},
       // clang-format on
   };
-  std::string skipped;
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    if ((c.args[0] == "to-stdin" || c.args[0] == "in.txt") && !tells_descriptor_links()) {
-      skipped += std::string(c.name) + ": the system cannot tell a descriptor's link\n";
-      continue;
-    }
     const fs::path dir = case_dir();
     write_case_files(dir);
     if (c.args[0] == "in.txt") {
@@ -256,7 +249,6 @@ TEST_F(EndToEnd, ANameOfADescriptorClosedAtTheStartLeadsToNoFile) {
     EXPECT_EQ(result.out, *c.out);
     expect_files(dir, c);
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // `(sleep 1; iconflip) | true`: even the usage message goes into a pipe

@@ -538,38 +538,33 @@ TEST_F(EndToEnd, ANameThroughADescriptorsLinkIsThatDescriptorNotAnotherOnItsFile
   const struct {
     std::string setup;    // shell commands before the run
     std::string out_dat;  // for bitrows: what out.dat links to
-    bool by_links;        // through a chain of links, which needs a system that tells them
     FileCase run;
   } cases[] = {
       // clang-format off
-      {reading, "", false, {"the input by /proc/self/fd/4", kIconflip,
+      {reading, "", {"the input by /proc/self/fd/4", kIconflip,
        {"/proc/self/fd/4", "out.txt"}, {}, 0, {{"out.txt", kByteList}}}},
-      {reading, "", true, {"the input by a chain of links to it", kIconflip, {"to-4", "out.txt"},
+      {reading, "", {"the input by a chain of links to it", kIconflip, {"to-4", "out.txt"},
        {}, 0, {{"out.txt", kByteList}}}},
-      {reading_list, "", false, {"a list by /proc/self/fd/4", kBitrows, {"/proc/self/fd/4"}, {},
+      {reading_list, "", {"a list by /proc/self/fd/4", kBitrows, {"/proc/self/fd/4"}, {},
        0, {{"out.dat", kRows}}}},
-      {appending, "", false, {"the output by /proc/self/fd/4", kIconflip,
+      {appending, "", {"the output by /proc/self/fd/4", kIconflip,
        {"in.xbm", "/proc/self/fd/4"}, {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
-      {appending, "", true, {"the output by a chain of links to it", kIconflip, {"in.xbm", "to-4"},
+      {appending, "", {"the output by a chain of links to it", kIconflip, {"in.xbm", "to-4"},
        {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
-      {appending, "/proc/self/fd/4", true, {"out.dat a link to /proc/self/fd/4", kBitrows,
+      {appending, "/proc/self/fd/4", {"out.dat a link to /proc/self/fd/4", kBitrows,
        {"in.txt"}, {}, 0, {{"log.txt", "earlier\n" + kRows}}}},
-      {read_only, "", false, {"the output by /proc/self/fd/3, which only reads", kIconflip,
+      {appending, "", {"the output by its own name: through the one that appends", kIconflip,
+       {"in.xbm", "log.txt"}, {}, 0, {{"log.txt", "earlier\n" + kByteList}}}},
+      {read_only, "", {"the output by /proc/self/fd/3, which only reads", kIconflip,
        {"in.xbm", "/proc/self/fd/3"}, {}, 1, {{"log.txt", refused}}}},
-      {read_only, "", true, {"the same by a chain of links", kIconflip, {"in.xbm", "to-3"}, {}, 1,
+      {read_only, "", {"the same by a chain of links", kIconflip, {"in.xbm", "to-3"}, {}, 1,
        {{"log.txt", refused}}}},
-      {read_only, "to-3", true, {"out.dat a chain of links to it", kBitrows, {"in.txt"}, {}, 1,
+      {read_only, "to-3", {"out.dat a chain of links to it", kBitrows, {"in.txt"}, {}, 1,
        {{"log.txt", refused}}}},
       // clang-format on
   };
-  std::string skipped;
-  for (const auto& [setup, out_dat, by_links, c] : cases) {
+  for (const auto& [setup, out_dat, c] : cases) {
     SCOPED_TRACE(c.name);
-    if (by_links && !tells_descriptor_links()) {
-      skipped +=
-          std::string(c.name) + ": this system cannot tell which links a name leads through\n";
-      continue;
-    }
     const fs::path dir = case_dir();
     write_case_files(dir);
     write_file(dir / "late.xbm", "skipped\n" + kIcon);
@@ -582,7 +577,6 @@ TEST_F(EndToEnd, ANameThroughADescriptorsLinkIsThatDescriptorNotAnotherOnItsFile
     EXPECT_EQ(result.out, c.status == 0 ? "" : kNoWay);
     expect_files(dir, c);
   }
-  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A chain of links that the system refuses as a whole leads nowhere, even

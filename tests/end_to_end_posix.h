@@ -8,9 +8,6 @@
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
-#ifdef SYS_openat2
-#include <linux/openat2.h>
-#endif
 
 #include <cstdlib>
 #include <optional>
@@ -150,22 +147,6 @@ inline Ran run_in_namespace(const fs::path& dir, const std::string& setup,
   command.push_back(program);
   command.insert(command.end(), args.begin(), args.end());
   return run_program(dir, command, options);
-}
-
-// Whether this system says which names lead through a descriptor's link,
-// which Linux does from 5.6 on, but not under qemu-user.
-inline bool tells_descriptor_links() {
-#ifdef SYS_openat2
-  open_how how{};
-  how.flags = O_PATH;
-  how.resolve = RESOLVE_NO_MAGICLINKS;
-  const long root = syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
-  if (root < 0) return false;
-  close(static_cast<int>(root));
-  return true;
-#else
-  return false;
-#endif
 }
 
 // A chain of count links in dir, from first to target: first leads to
