@@ -7,10 +7,11 @@
 int main(int argc, char* argv[]) {
   const SetUp set_up = set_up_process();
   const FilledStreams& filled = set_up.filled;
-  // A stream may be the input's file, which no message may go into.
-  if (!set_up.ready) return fail("No way!", kDoubt, filled);
   const Arguments given = arguments(argc, argv);
   const std::span<char*> args = given.names;
+  // The input is looked at, not opened: no message may go into its file.
+  if (!set_up.ready)
+    return fail("No way!", args.empty() ? kDoubt : look_up(args[0]).target, filled);
   if (args.empty()) return fail("usage: bitrows HEX-LIST-FILE\n", kNoFile, filled);
   // Both files are opened before anything is checked, so a failed run
   // still leaves an empty out.dat behind.

@@ -91,8 +91,10 @@ InputDecision decide_input(const InputFacts& f) {
   if (f.look.via != Via::unlooked) {
     if (found.is == Is::nothing) return input(InputDecision::Do::nowhere, kNoFile);
     if (f.look.via == Via::other_descriptor) return input(InputDecision::Do::refuse, found);
+    // Where it is not known how the name leads to its file, the file is
+    // known all the same.
     if (found.is == Is::doubt || f.look.via == Via::doubt) {
-      return input(InputDecision::Do::keep, kDoubt);
+      return input(InputDecision::Do::keep, found);
     }
     // A FIFO that is the output too would wait for a writer for ever.
     if (found.id.kind == FileId::Kind::other && may_be_one_file(found, f.output_look.target)) {

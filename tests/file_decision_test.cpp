@@ -169,7 +169,7 @@ TEST(DecideInput, ReadsWhatTheNameLeadsToAndKeepsEverythingOnADoubt) {
        {way_unknown(kIn), nowhere_named(), none_named(), not_opened()},
        InDo::keep,
        -1,
-       kDoubt},
+       in},
       {"another process's descriptor",
        {through_other_process(kIn), nowhere_named(), none_named(), not_opened()},
        InDo::refuse,

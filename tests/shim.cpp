@@ -5,8 +5,16 @@
 //                                  (not as a path only) makes it a link to
 //                                  TARGET
 //   BITMAP_TOOLS_FAIL_CLOSE=NAME   closing what NAME opened fails with EIO
+//   BITMAP_TOOLS_FAIL_FSTAT=N      fstat() of descriptor N fails with EIO
+//   BITMAP_TOOLS_FAIL_FSTATFS=1    fstatfs() fails with EIO
+//   BITMAP_TOOLS_FAIL_LISTING=K    the Kth getdents64 call (1 or 2) fails,
+//                                  with EPERM as a seccomp filter answers
+//   BITMAP_TOOLS_FAIL_READLINK=1   readlinkat fails with EIO
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +43,19 @@ int open_as_the_test_asks(const char* path, int flags, mode_t mode, const char* 
   if (fail != nullptr && std::strcmp(fail, path) == 0) failing_close = descriptor;
   return descriptor;
 }
+
+// Whether the setting name is value.
+bool set_to(const char* name, std::string_view value) {
+  const char* setting = std::getenv(name);
+  return setting != nullptr && value == setting;
+}
+
+bool fails_fstat(int descriptor) {
+  const char* setting = std::getenv("BITMAP_TOOLS_FAIL_FSTAT");
+  return setting != nullptr && std::atoi(setting) == descriptor;
+}
+
+int listings = 0;
 
 }  // namespace
 
@@ -72,5 +93,59 @@ int close(int descriptor) {
   errno = EIO;
   return -1;
 }
+
+// The stat family, by each name that a program of either file-offset size
+// may call.
+#define FSTAT_AS_THE_TEST_ASKS(name, type)                                     \
+  int name(int descriptor, struct type* file) {                                \
+    using Fstat = int (*)(int, struct type*);                                  \
+    static const auto real = reinterpret_cast<Fstat>(dlsym(RTLD_NEXT, #name)); \
+    if (fails_fstat(descriptor)) {                                             \
+      errno = EIO;                                                             \
+      return -1;                                                               \
+    }                                                                          \
+    return real(descriptor, file);                                             \
+  }
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
+FSTAT_AS_THE_TEST_ASKS(fstat, stat)
+FSTAT_AS_THE_TEST_ASKS(fstat64, stat64)
+
+#define FSTATFS_AS_THE_TEST_ASKS(name, type)                                     \
+  int name(int descriptor, struct type* system) {                                \
+    using Fstatfs = int (*)(int, struct type*);                                  \
+    static const auto real = reinterpret_cast<Fstatfs>(dlsym(RTLD_NEXT, #name)); \
+    if (set_to("BITMAP_TOOLS_FAIL_FSTATFS", "1")) {                              \
+      errno = EIO;                                                               \
+      return -1;                                                                 \
+    }                                                                            \
+    return real(descriptor, system);                                             \
+  }
+FSTATFS_AS_THE_TEST_ASKS(fstatfs, statfs)
+FSTATFS_AS_THE_TEST_ASKS(fstatfs64, statfs64)
+
+// The calls that the programs make through syscall(), as they make them.
+long syscall(long number, ...) {
+  va_list args;
+  va_start(args, number);
+  long a[6];
+  for (long& arg : a) arg = va_arg(args, long);
+  va_end(args);
+  using Syscall = long (*)(long, ...);
+  static const auto real = reinterpret_cast<Syscall>(dlsym(RTLD_NEXT, "syscall"));
+  if (number == SYS_getdents64) {
+    ++listings;
+    const char* setting = std::getenv("BITMAP_TOOLS_FAIL_LISTING");
+    if (setting != nullptr && std::atoi(setting) == listings) {
+      errno = listings == 1 ? EPERM : EIO;
+      return -1;
+    }
+  }
+  if (number == SYS_readlinkat && set_to("BITMAP_TOOLS_FAIL_READLINK", "1")) {
+    errno = EIO;
+    return -1;
+  }
+  return real(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
 
 }  // extern "C"
