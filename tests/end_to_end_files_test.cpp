@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <thread>
 
 #include "end_to_end_posix.h"
@@ -90,11 +91,14 @@ TEST_F(EndToEnd, DescriptorsSetNotToBlockAreWaitedFor) {
     close(ends[0]);
     close(out);
     const std::string icon = read_file(dir_ / "in.xbm");
+    // A run that stops reading early leaves the rest unwritten.
+    const auto ignored = std::signal(SIGPIPE, SIG_IGN);
     for (std::size_t at = 0; at < icon.size(); at += 100) {
       const std::string_view part = std::string_view(icon).substr(at, 100);
-      ASSERT_EQ(write(ends[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+      if (write(ends[1], part.data(), part.size()) != static_cast<ssize_t>(part.size())) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    std::signal(SIGPIPE, ignored);
     close(ends[1]);
     EXPECT_EQ(status_of(pid), 0);
     EXPECT_EQ(read_file(dir_ / "fed.txt"), byte_list);
