@@ -63,11 +63,11 @@ int chosen_writer(std::span<const DescriptorFacts> writers) {
 
 }  // namespace
 
-bool may_be_one_file(const FileId& a, const FileId& b) {
-  if (a.kind == FileId::Kind::stream || b.kind == FileId::Kind::stream) return false;
-  if (a.index != b.index) return false;
-  return a.volume == b.volume || !a.volume_known || !b.volume_known ||
-         (a.size == b.size && a.modified == b.modified);
+Sameness sameness(const FileId& a, const FileId& b) {
+  if (a.kind == FileId::Kind::stream || b.kind == FileId::Kind::stream) return Sameness::different;
+  if (a.index != b.index) return Sameness::different;
+  if (a.volume == b.volume || !a.volume_known || !b.volume_known) return Sameness::same;
+  return Sameness::maybe;
 }
 
 bool may_be_one_file(const Target& a, const Target& b) {
@@ -77,7 +77,7 @@ bool may_be_one_file(const Target& a, const Target& b) {
     return !(is_file(a) && a.id.kind == FileId::Kind::stream) &&
            !(is_file(b) && b.id.kind == FileId::Kind::stream);
   }
-  return may_be_one_file(a.id, b.id);
+  return sameness(a.id, b.id) != Sameness::different;
 }
 
 int named_descriptor(const NameLook& look) {
@@ -137,7 +137,11 @@ OutputDecision decide_output(const OutputFacts& f) {
   for (std::size_t i = 0; i < f.given.count; ++i) {
     const DescriptorFacts& d = f.given.list[i];
     if (d.filled || d.target.is == Is::nothing || !may_be_one_file(d.target, file)) continue;
-    if (d.target.is == Is::doubt) return kRefuse;
+    // One that may be on the file, or may not, is a doubt: it is written
+    // through only where it surely is.
+    if (d.target.is == Is::doubt || sameness(d.target.id, file.id) != Sameness::same) {
+      return kRefuse;
+    }
     if (d.writable) {
       writers[writing++] = d;
     } else {

@@ -6,12 +6,14 @@
 
 #include "file_facts.h"
 
-// Whether a and b may be one file: never a stream; the same index on one
-// volume, or on a volume not known, or on two volumes with the same size
-// and time of change (two views of one file).
-bool may_be_one_file(const FileId& a, const FileId& b);
-// The same for what two looks or descriptors lead to: a doubt may be any
-// file.
+// Whether a and b are one file: never a stream; the same index on one
+// volume, or on a volume not known, is one file; on two volumes it may be
+// (an overlay shows one file under its own volume and under the upper
+// directory's) or may not, which cannot be told.
+enum class Sameness : unsigned char { different, maybe, same };
+Sameness sameness(const FileId& a, const FileId& b);
+// Whether a and b may be one file, as far as each is known: a doubt may be
+// any file but a stream.
 bool may_be_one_file(const Target& a, const Target& b);
 
 // The descriptor that a looked-at name stands for, -1 for none: the one

@@ -16,11 +16,6 @@ struct FileId {
   };
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
-  // A file seen through two mounts (an overlay's merged and upper views,
-  // a network or FUSE mount of a local one) may show one index under two
-  // volume numbers, but the same size and time of its last change.
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;
   Kind kind = Kind::regular;
   // Windows cannot always tell the volume of a handle that the parent
   // opened; such a file is known by its index alone.

@@ -13,11 +13,7 @@ FileId id_of(const struct stat& file) {
   const FileId::Kind kind = S_ISREG(file.st_mode) ? FileId::Kind::regular
                             : S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode) ? FileId::Kind::stream
                                                                               : FileId::Kind::other;
-  constexpr std::int64_t kNanoseconds = 1000000000;
-  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino),
-          static_cast<std::uint64_t>(file.st_size),
-          static_cast<std::int64_t>(file.st_mtim.tv_sec) * kNanoseconds + file.st_mtim.tv_nsec,
-          kind};
+  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino), kind};
 }
 
 Target file_of(int descriptor) {

@@ -8,11 +8,6 @@
 
 namespace {
 
-std::int64_t time_of(const FILETIME& time) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
-                                   time.dwLowDateTime);
-}
-
 // A disk file is known by its volume and its index there. A handle that
 // the parent opened may answer only FileIdInfo, whose volume it may leave
 // unknown (0); that index is the same as the other's.
@@ -23,17 +18,15 @@ Target disk_file(HANDLE handle) {
     FileId id;
     id.volume = info.dwVolumeSerialNumber;
     id.index = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
-    id.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    id.modified = time_of(info.ftLastWriteTime);
     id.kind = directory ? FileId::Kind::other : FileId::Kind::regular;
     return file_target(id);
   }
-  FILE_ID_INFO info{};
-  if (GetFileInformationByHandleEx(handle, FileIdInfo, &info, sizeof info) == 0) return kDoubt;
+  FILE_ID_INFO by_id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &by_id, sizeof by_id) == 0) return kDoubt;
   FileId id;
-  std::memcpy(&id.index, info.FileId.Identifier, sizeof id.index);
-  id.volume = info.VolumeSerialNumber;
-  id.volume_known = info.VolumeSerialNumber != 0;
+  std::memcpy(&id.index, by_id.FileId.Identifier, sizeof id.index);
+  id.volume = by_id.VolumeSerialNumber;
+  id.volume_known = by_id.VolumeSerialNumber != 0;
   return file_target(id);
 }
 

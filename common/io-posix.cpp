@@ -52,8 +52,9 @@ bool empty_file(int descriptor) { return ftruncate(descriptor, 0) == 0; }
 
 bool close_descriptor(int descriptor) { return close(descriptor) == 0; }
 
-void move_back(int descriptor, std::size_t count) {
-  if (count > 0) lseek(descriptor, -static_cast<off_t>(count), SEEK_CUR);
+bool move_back(int descriptor, std::size_t count) {
+  return count == 0 || lseek(descriptor, -static_cast<off_t>(count), SEEK_CUR) >= 0 ||
+         errno == ESPIPE;
 }
 
 std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size) {

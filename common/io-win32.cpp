@@ -57,8 +57,13 @@ bool empty_file(int descriptor) { return _chsize_s(descriptor, 0) == 0; }
 
 bool close_descriptor(int descriptor) { return _close(descriptor) == 0; }
 
-void move_back(int descriptor, std::size_t count) {
-  if (count > 0) _lseeki64(descriptor, -static_cast<long long>(count), SEEK_CUR);
+// A pipe or the console, which cannot seek, answers as it may.
+bool move_back(int descriptor, std::size_t count) {
+  if (count > 0 &&
+      GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor))) == FILE_TYPE_DISK) {
+    return _lseeki64(descriptor, -static_cast<long long>(count), SEEK_CUR) >= 0;
+  }
+  return true;
 }
 
 // A pipe whose writer has closed its end (ERROR_BROKEN_PIPE, which the C

@@ -69,8 +69,8 @@ bool empty_file(int descriptor);
 bool close_descriptor(int descriptor);
 // Moves the shared position of a seekable descriptor count bytes back,
 // so that whoever reads it next starts there; nothing for a pipe or a
-// terminal.
-void move_back(int descriptor, std::size_t count);
+// terminal. False when a descriptor that can seek did not move.
+bool move_back(int descriptor, std::size_t count);
 // Reads what descriptor has ready, up to size bytes, into buffer, waiting
 // while it has nothing: the count, 0 at the end, -1 after an error.
 std::ptrdiff_t read_some(int descriptor, char* buffer, std::size_t size);

@@ -77,11 +77,12 @@ RunFiles open_run_files(const char* input_path, const char* output_path,
 }
 
 bool close_run_files(const RunFiles& files, const Input& input, Output& output) {
+  bool left = true;
   if (!files.input_shared) {
     close_descriptor(files.input);
   } else if (!input.failed()) {
-    move_back(files.input, input.unread());
+    left = move_back(files.input, input.unread());
   }
   const bool written = output.flush();
-  return (files.output_shared || close_descriptor(files.output)) && written;
+  return (files.output_shared || close_descriptor(files.output)) && written && left;
 }

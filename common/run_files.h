@@ -34,5 +34,6 @@ RunFiles open_run_files(const char* input_path, const char* output_path,
 // Ends a run that read input and wrote output: leaves a shared input's
 // position just past the last byte the run took, if it read without an
 // error, closes the input, then writes the rest of the output and closes
-// it. False when any of the output was lost. Shared descriptors stay open.
+// it. False when any of the output was lost, or a shared input that can
+// seek was not left there. Shared descriptors stay open.
 bool close_run_files(const RunFiles& files, const Input& input, Output& output);

@@ -173,8 +173,9 @@ TEST_F(EndToEnd, TwoViewsOfOneFileAreOneFile) {
        std::string(kNoWay)},
       {"out.dat, run in the merged view, as the upper one's input", kBitrows, {"../u/out.dat"},
        {}, 1, {{"u/out.dat", kList}}, std::string(kNoWay)},
+      // Which may be the file or not, so it is not written through.
       {"standard output's file by the other view", kIconflip, {"m/in.xbm", "m/log.txt"},
-       {.stdout_to = "u/log.txt"}, 0, {{"u/log.txt", "earlier\n" + kByteList}}, ""},
+       {.stdout_to = "u/log.txt"}, 1, {{"u/log.txt", "earlier\nNo way!"}}, ""},
       // The message goes to standard error instead.
       {"standard output the input by the other view", kIconflip, {"m/bad.xbm", "out.txt"},
        {.stdout_to = "u/bad.xbm"}, 1, {{"u/bad.xbm", not_48}}, ""},
@@ -191,11 +192,32 @@ TEST_F(EndToEnd, TwoViewsOfOneFileAreOneFile) {
     const Ran result = run_in_namespace(dir, setup, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.out, *c.out);
-    if (c.options.stdout_to && c.status != 0) {
+    if (c.args[0] == "m/bad.xbm") {
       EXPECT_EQ(result.err, kNot48x48);
     }
     expect_files(dir, c);
   }
+}
+
+// Two files of two volumes that have one index (here the first file of
+// each of two new file systems) may be one file seen twice: a descriptor
+// on the one is never written through for the other, whose old contents
+// are kept as well.
+TEST_F(EndToEnd, AFileOfTheSameIndexOnAnotherVolumeIsNeverWrittenThrough) {
+  if (!kRunPrefix.empty()) GTEST_SKIP() << "the check runs a shell in the namespace";
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  write_case_files(dir_);
+  const std::string setup =
+      "mkdir -p a b && mount -t tmpfs none a && mount -t tmpfs none b && printf old > a/x && "
+      "printf 'log\\n' > b/log && exec 3>>b/log";
+  const std::string run_and_show =
+      "[ \"$(stat -c %i a/x)\" = \"$(stat -c %i b/log)\" ] || { echo other; exit 9; }; "
+      "\"$0\" \"$@\"; status=$?; cat a/x b/log; exit $status";
+  const Ran result =
+      run_in_namespace(dir_, setup, "sh", {"-c", run_and_show, kIconflip, "in.xbm", "a/x"});
+  if (result.status == 9) GTEST_SKIP() << "the two new files have indexes of their own here";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, std::string(kNoWay) + "oldlog\n");
 }
 
 // A name through a process's own directories (/proc/self/root,

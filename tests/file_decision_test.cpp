@@ -14,23 +14,18 @@ using Via = NameLook::Via;
 using InDo = InputDecision::Do;
 using OutDo = OutputDecision::Do;
 
-FileId file(std::uint64_t volume, std::uint64_t index, Kind kind = Kind::regular,
-            std::uint64_t size = 100, std::int64_t modified = 7) {
+FileId file(std::uint64_t volume, std::uint64_t index, Kind kind = Kind::regular) {
   FileId id;
   id.volume = volume;
   id.index = index;
-  id.size = size;
-  id.modified = modified;
   id.kind = kind;
   return id;
 }
 
 const FileId kIn = file(1, 10);
-// The input through an overlay's other view: another volume number, the
-// same index, size and time of change.
+// The input's index on another volume: the input in an overlay's other
+// view of it, or another file that happens to have that index.
 const FileId kInOtherView = file(2, 10);
-// Another file that happens to have the input's index on another volume.
-const FileId kSameIndexElsewhere = file(2, 10, Kind::regular, 55, 9);
 const FileId kOut = file(1, 11);
 const FileId kLog = file(1, 12);
 const FileId kTerminal = file(1, 20, Kind::stream);
@@ -40,8 +35,6 @@ const FileId kNull = file(1, 40, Kind::stream);
 FileId by_index(const FileId& id) {
   FileId known = id;
   known.volume = 0;
-  known.size = 0;
-  known.modified = 0;
   known.volume_known = false;
   return known;
 }
@@ -89,29 +82,28 @@ bool same_target(const Target& a, const Target& b) {
   return a.is == b.is && (a.is != Target::Is::file || a.id == b.id);
 }
 
-TEST(MayBeOneFile, TheSameIndexOnOneVolumeOrInAnotherViewOfIt) {
+TEST(Sameness, OneIndexOnOneVolumeIsOneFileOnTwoItMayBe) {
   const struct {
     std::string_view name;
     FileId a;
     FileId b;
-    bool one;
+    Sameness is;
   } cases[] = {
-      {"one file", kIn, kIn, true},
-      {"another index", kIn, kOut, false},
-      {"another view of it", kIn, kInOtherView, true},
-      {"its index on another volume, another size", kIn, kSameIndexElsewhere, false},
-      {"its index on another volume, another time", kIn, file(2, 10, Kind::regular, 100, 8), false},
-      {"its index, the volume not known", kIn, by_index(kIn), true},
-      {"another index, the volume not known", kIn, by_index(kOut), false},
-      {"a terminal with itself", kTerminal, kTerminal, false},
-      {"a terminal and a file of its index", kTerminal, file(1, 20), false},
-      {"one FIFO", kFifo, kFifo, true},
+      {"one file", kIn, kIn, Sameness::same},
+      {"another index", kIn, kOut, Sameness::different},
+      {"its index on another volume", kIn, kInOtherView, Sameness::maybe},
+      {"its index, the volume not known", kIn, by_index(kIn), Sameness::same},
+      {"another index, the volume not known", kIn, by_index(kOut), Sameness::different},
+      {"a terminal with itself", kTerminal, kTerminal, Sameness::different},
+      {"a terminal and a file of its index", kTerminal, file(1, 20), Sameness::different},
+      {"one FIFO", kFifo, kFifo, Sameness::same},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(may_be_one_file(c.a, c.b), c.one) << c.name;
-    EXPECT_EQ(may_be_one_file(c.b, c.a), c.one) << c.name << ", the other way";
+    EXPECT_EQ(sameness(c.a, c.b), c.is) << c.name;
+    EXPECT_EQ(sameness(c.b, c.a), c.is) << c.name << ", the other way";
   }
   EXPECT_TRUE(may_be_one_file(kDoubt, file_target(kIn)));
+  EXPECT_TRUE(may_be_one_file(file_target(kInOtherView), file_target(kIn)));
   EXPECT_FALSE(may_be_one_file(kDoubt, file_target(kTerminal)));
   EXPECT_FALSE(may_be_one_file(kNoFile, kDoubt));
 }
@@ -309,9 +301,9 @@ TEST(DecideOutput, NeverEmptiesTheInputOrAGivenDescriptorsFileAndKeepsItOnADoubt
        {in, by_name(kOut), none_named(), opened(4, kIn), given({})},
        OutDo::refuse,
        -1},
-      {"the input's index elsewhere",
-       {in, by_name(kSameIndexElsewhere), none_named(), opened(4, kSameIndexElsewhere), given({})},
-       OutDo::empty_opened,
+      {"the input's index on another volume, once opened",
+       {in, by_name(kOut), none_named(), opened(4, kInOtherView), given({})},
+       OutDo::refuse,
        -1},
       {"after an input that may be any file",
        {kDoubt, by_name(kOut), none_named(), not_opened(), {}},
@@ -361,14 +353,17 @@ TEST(DecideOutput, NeverEmptiesTheInputOrAGivenDescriptorsFileAndKeepsItOnADoubt
        {in, by_name(kTerminal), none_named(), opened(5, kTerminal), given({reader(0, kTerminal)})},
        OutDo::write_opened,
        -1},
-      {"a writer in another view of the file",
+      // Another view of the output's file, or another file of its index:
+      // written through, it might be the wrong file, and emptied, the
+      // right one.
+      {"a writer with the file's index on another volume",
        {in, by_name(kOut), none_named(), opened(5, kOut), given({writer(1, file(2, 11), true)})},
-       OutDo::write_descriptor,
-       1},
-      {"a descriptor of the same index that is another file",
+       OutDo::refuse,
+       -1},
+      {"that writer beside one surely on the file",
        {in, by_name(kOut), none_named(), opened(5, kOut),
-        given({writer(1, file(2, 11, Kind::regular, 1, 1), true)})},
-       OutDo::empty_opened,
+        given({writer(1, kOut, true), writer(3, file(2, 11), true)})},
+       OutDo::refuse,
        -1},
       {"a descriptor filled at the start is none given",
        {in, by_name(kNull), none_named(), opened(5, kNull), given({filled(0, kNull)})},
@@ -521,8 +516,7 @@ TEST(MayTakeMessage, NoStreamClosedAtTheStartAndNoFileThatMayBeTheInput) {
   } cases[] = {
       {"another file", writer(1, kLog), in, true},
       {"the input itself", writer(1, kIn), in, false},
-      {"the input in another view", writer(1, kInOtherView), in, false},
-      {"the input's index on another volume", writer(1, kSameIndexElsewhere), in, true},
+      {"the input's index on another volume", writer(1, kInOtherView), in, false},
       {"the input's index, the volume not known", writer(1, by_index(kIn)), in, false},
       {"a stream not described, a regular input", undescribed(1), in, false},
       {"a stream not described, a FIFO input", undescribed(1), file_target(kFifo), true},
