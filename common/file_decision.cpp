@@ -6,9 +6,6 @@
 // 1, after what the log holds, and log.txt is never emptied.
 #include "file_decision.h"
 
-#include <algorithm>
-#include <span>
-
 namespace {
 
 using Is = Target::Is;
@@ -53,12 +50,36 @@ OutputDecision write_named(const OutputFacts& f) {
   return output(OutputDecision::Do::write_descriptor, d.number);
 }
 
-// Of the descriptors that write one file, the one that appends, so that
-// nothing it holds is written over; the lowest where none or several do.
-int chosen_writer(std::span<const DescriptorFacts> writers) {
-  const auto appending =
-      std::find_if(writers.begin(), writers.end(), [](const auto& d) { return d.appends; });
-  return appending != writers.end() ? appending->number : writers.front().number;
+// The given descriptors on one file: how many write it and how many do
+// not, the one to write it through (the lowest that appends, so that
+// nothing it holds is written over, else the lowest), and whether one may
+// be on it or may not, which is a doubt: a descriptor is written through
+// only where it surely is on the file.
+struct OnFile {
+  std::size_t writing = 0;
+  std::size_t others = 0;
+  int writer = -1;
+  bool doubt = false;
+};
+OnFile on_file(const GivenOnFile& given, const Target& file) {
+  OnFile on;
+  int lowest = -1;
+  int appending = -1;
+  for (std::size_t i = 0; i < given.count; ++i) {
+    const DescriptorFacts& d = given.list[i];
+    if (d.filled || d.target.is == Is::nothing || !may_be_one_file(d.target, file)) continue;
+    if (d.target.is == Is::doubt || sameness(d.target.id, file.id) != Sameness::same) {
+      on.doubt = true;
+    } else if (!d.writable) {
+      ++on.others;
+    } else {
+      ++on.writing;
+      if (lowest < 0 || d.number < lowest) lowest = d.number;
+      if (d.appends && (appending < 0 || d.number < appending)) appending = d.number;
+    }
+  }
+  on.writer = appending >= 0 ? appending : lowest;
+  return on;
 }
 
 }  // namespace
@@ -130,41 +151,22 @@ OutputDecision decide_output(const OutputFacts& f) {
   if (!opened && !is_file(found)) return kRefuse;
   const Target& file = opened ? f.opened.target : found;
   if (may_be_one_file(file, f.input) || !f.given.complete) return kRefuse;
-  // The given descriptors on that file, those that write it first.
-  std::array<DescriptorFacts, GivenOnFile::kMost> writers{};
-  std::size_t writing = 0;
-  std::size_t others = 0;
-  for (std::size_t i = 0; i < f.given.count; ++i) {
-    const DescriptorFacts& d = f.given.list[i];
-    if (d.filled || d.target.is == Is::nothing || !may_be_one_file(d.target, file)) continue;
-    // One that may be on the file, or may not, is a doubt: it is written
-    // through only where it surely is.
-    if (d.target.is == Is::doubt || sameness(d.target.id, file.id) != Sameness::same) {
-      return kRefuse;
-    }
-    if (d.writable) {
-      writers[writing++] = d;
-    } else {
-      ++others;
-    }
-  }
+  const OnFile given = on_file(f.given, file);
+  if (given.doubt) return kRefuse;
   // Where the name changed between the look and the opening, or led
   // nowhere when looked at, it may have become the link of any descriptor
   // on that file. Only one reading is the same either way: one given
   // descriptor there, and it writes.
   const bool by_own_name = !opened || !looked || same_numbers(found, file);
-  if (!by_own_name && writing + others > 0) {
-    const bool one_writer = writing == 1 && others == 0;
-    return one_writer ? output(OutputDecision::Do::write_descriptor, writers[0].number) : kRefuse;
+  if (!by_own_name && given.writing + given.others > 0) {
+    const bool one_writer = given.writing == 1 && given.others == 0;
+    return one_writer ? output(OutputDecision::Do::write_descriptor, given.writer) : kRefuse;
   }
-  if (writing > 0) {
-    return output(OutputDecision::Do::write_descriptor,
-                  chosen_writer(std::span(writers.data(), writing)));
-  }
+  if (given.writing > 0) return output(OutputDecision::Do::write_descriptor, given.writer);
   // A given descriptor that cannot write keeps its file; but a terminal, a
   // socket or another character device by its own name is opened and
   // written by that name, and holds nothing to keep.
-  if (!opened || (others > 0 && file.id.kind != FileId::Kind::stream)) return kRefuse;
+  if (!opened || (given.others > 0 && file.id.kind != FileId::Kind::stream)) return kRefuse;
   // Only a regular file keeps what is written, and is emptied first.
   return output(file.id.kind == FileId::Kind::regular ? OutputDecision::Do::empty_opened
                                                       : OutputDecision::Do::write_opened);

@@ -147,64 +147,80 @@ struct Walked {
   Via via;
   int descriptor;
 };
+constexpr Walked kDoubtful{Via::doubt, -1};
+
+// Opens the directory part of name ("." for none, "/" for the root) from
+// at, the last link's directory, which it closes: the new directory, or
+// -1. An absolute one needs no directory to start from: the last is closed
+// first, so that the walk holds one descriptor where it can.
+int open_directory_part(int at, std::string_view name, char* directory) {
+  const std::size_t slash = name.rfind('/');
+  const std::size_t size = slash == std::string_view::npos ? 0 : std::max<std::size_t>(slash, 1);
+  if (size == 0) {
+    directory[0] = '.';
+    directory[1] = '\0';
+  } else {
+    std::memcpy(directory, name.data(), size);
+    directory[size] = '\0';
+  }
+  if (directory[0] == '/' && at >= 0) {
+    close(at);
+    at = -1;
+  }
+  const int opened = open_path_in(at < 0 ? AT_FDCWD : at, directory, O_DIRECTORY);
+  if (at >= 0) close(at);
+  return opened;
+}
+
+// What the last component of a name is: where the walk ends, or a link
+// whose text, of link_size bytes, is followed.
+struct Step {
+  bool ends;
+  Walked walked;
+  std::size_t link_size;
+};
+
+// What last is in directory at: a descriptor's link, an entry that is no
+// link, a doubt, or a link, whose text it reads into link.
+Step look_at(int at, const char* last, std::string_view last_name, char* link) {
+  if (last_name.empty() || last_name == "." || last_name == "..") return {true, {Via::name, -1}, 0};
+  const std::optional<bool> proc = on_procfs(at);
+  if (!proc) return {true, kDoubtful, 0};
+  if (const std::optional<int> number = *proc ? descriptor_number(last_name) : std::nullopt) {
+    const std::optional<Via> via = descriptors_of(at);
+    if (!via) return {true, kDoubtful, 0};
+    if (*via != Via::name) return {true, {*via, *via == Via::own_descriptor ? *number : -1}, 0};
+  }
+  const long size = read_link_in(at, last, link, PATH_MAX);
+  if (size < 0 && errno == EINVAL) return {true, {Via::name, -1}, 0};
+  if (size <= 0 || size >= PATH_MAX) return {true, kDoubtful, 0};
+  link[size] = '\0';
+  return {false, kDoubtful, static_cast<std::size_t>(size)};
+}
+
 Walked walk(std::string_view path) {
-  constexpr Walked kDoubtful{Via::doubt, -1};
   if (path.size() > PATH_MAX) return kDoubtful;
-  // The name being followed, the next link's text, and a directory part.
+  // The name being followed and the next link's text, each ended by a
+  // NUL, and a directory part.
   std::array<std::array<char, PATH_MAX + 1>, 3> buffers;
   std::memcpy(buffers[0].data(), path.data(), path.size());
   buffers[0][path.size()] = '\0';
   std::string_view name(buffers[0].data(), path.size());
-  char* directory = buffers[2].data();
   int at = -1;
   Walked walked = kDoubtful;
   for (std::size_t step = 0; step <= kMostLinks; ++step) {
-    // The directory part, "." for none and "/" for the root, opened from
-    // the last link's directory.
-    const std::size_t slash = name.rfind('/');
-    const std::size_t directory_size = slash == std::string_view::npos ? 0 : slash;
-    if (slash == std::string_view::npos) {
-      directory[0] = '.';
-      directory[1] = '\0';
-    } else {
-      std::memcpy(directory, name.data(), std::max<std::size_t>(directory_size, 1));
-      directory[std::max<std::size_t>(directory_size, 1)] = '\0';
-    }
-    // An absolute one needs no directory to start from: the last is closed
-    // first, so that the walk holds one descriptor where it can.
-    if (directory[0] == '/' && at >= 0) {
-      close(at);
-      at = -1;
-    }
-    const int opened = open_path_in(at < 0 ? AT_FDCWD : at, directory, O_DIRECTORY);
-    if (at >= 0) close(at);
-    at = opened;
+    at = open_directory_part(at, name, buffers[2].data());
     if (at < 0) break;
+    const std::size_t slash = name.rfind('/');
     const char* last = slash == std::string_view::npos ? name.data() : name.data() + slash + 1;
     const std::string_view last_name(last, static_cast<std::size_t>(name.end() - last));
-    if (last_name.empty() || last_name == "." || last_name == "..") {
-      walked = {Via::name, -1};  // a directory, by a name of its own
-      break;
-    }
-    const std::optional<bool> proc = on_procfs(at);
-    if (!proc) break;
-    if (const std::optional<int> number = *proc ? descriptor_number(last_name) : std::nullopt) {
-      const std::optional<Via> via = descriptors_of(at);
-      if (!via) break;
-      if (*via != Via::name) {
-        walked = {*via, *via == Via::own_descriptor ? *number : -1};
-        break;
-      }
-    }
     char* link = buffers[(step + 1) % 2].data();
-    const long size = read_link_in(at, last, link, PATH_MAX);
-    if (size < 0 && errno == EINVAL) {
-      walked = {Via::name, -1};  // no link: an entry of its own
+    const Step seen = look_at(at, last, last_name, link);
+    if (seen.ends) {
+      walked = seen.walked;
       break;
     }
-    if (size <= 0 || size >= PATH_MAX) break;
-    link[size] = '\0';
-    name = std::string_view(link, static_cast<std::size_t>(size));
+    name = std::string_view(link, seen.link_size);
   }
   if (at >= 0) close(at);
   return walked;
