@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -12,8 +13,6 @@
 #include <thread>
 
 #include "end_to_end_posix.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,6 +25,7 @@ pid_t start(const fs::path& dir, const std::vector<std::string>& command, int in
   std::vector<std::string> full = tool ? kRunPrefix : std::vector<std::string>{};
   full.insert(full.end(), command.begin(), command.end());
   std::vector<char*> argv;
+  argv.reserve(full.size() + 1);
   for (std::string& word : full) argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
