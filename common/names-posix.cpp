@@ -47,6 +47,13 @@ Target failure_of(int error, const char* path) {
   return none ? kNoFile : kDoubt;
 }
 
+// Copies name into to, which has room for it, by a loop of its own: the C
+// library's memmove() and checked memcpy() would be imports that every run
+// resolves at its start.
+void copy_name(std::string_view name, char* to) {
+  for (std::size_t i = 0; i < name.size(); ++i) to[i] = name[i];
+}
+
 // Ten digits hold every descriptor number, and never overflow 64 bits.
 constexpr std::size_t kMostDigits = 10;
 
@@ -126,11 +133,11 @@ std::optional<Via> descriptors_of(int directory) {
   if (!*descriptors) return Via::name;
   constexpr const char* kOwn[] = {"../../self/fd", "../../thread-self/fd", "../../../../self/fd",
                                   "../../../../thread-self/fd"};
-  for (const char* own : kOwn) {
-    // A name that is not there (no thread-self, too few levels) is not it.
-    if (is_in(directory, own, self).value_or(false)) return Via::own_descriptor;
-  }
-  return Via::other_descriptor;
+  // A name that is not there (no thread-self, too few levels) is not it.
+  const bool own = std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char* name) {
+    return is_in(directory, name, self).value_or(false);
+  });
+  return own ? Via::own_descriptor : Via::other_descriptor;
 }
 
 // The system follows at most this many links in one name.
@@ -160,7 +167,7 @@ int open_directory_part(int at, std::string_view name, char* directory) {
     directory[0] = '.';
     directory[1] = '\0';
   } else {
-    std::memcpy(directory, name.data(), size);
+    copy_name(name.substr(0, size), directory);
     directory[size] = '\0';
   }
   if (directory[0] == '/' && at >= 0) {
@@ -203,7 +210,7 @@ Walked walk(std::string_view path) {
   // The name being followed and the next link's text, each ended by a
   // NUL, and a directory part.
   std::array<std::array<char, PATH_MAX + 1>, 3> buffers;
-  std::memcpy(buffers[0].data(), path.data(), path.size());
+  copy_name(path, buffers[0].data());
   buffers[0][path.size()] = '\0';
   std::string_view name(buffers[0].data(), path.size());
   int at = -1;
