@@ -14,7 +14,7 @@ using Via = NameLook::Via;
 using InDo = InputDecision::Do;
 using OutDo = OutputDecision::Do;
 
-FileId file(std::uint64_t volume, std::uint64_t index, Kind kind = Kind::regular) {
+constexpr FileId file(std::uint64_t volume, std::uint64_t index, Kind kind = Kind::regular) {
   FileId id;
   id.volume = volume;
   id.index = index;
@@ -22,15 +22,15 @@ FileId file(std::uint64_t volume, std::uint64_t index, Kind kind = Kind::regular
   return id;
 }
 
-const FileId kIn = file(1, 10);
+constexpr FileId kIn = file(1, 10);
 // The input's index on another volume: the input in an overlay's other
 // view of it, or another file that happens to have that index.
-const FileId kInOtherView = file(2, 10);
-const FileId kOut = file(1, 11);
-const FileId kLog = file(1, 12);
-const FileId kTerminal = file(1, 20, Kind::stream);
-const FileId kFifo = file(1, 30, Kind::other);
-const FileId kNull = file(1, 40, Kind::stream);
+constexpr FileId kInOtherView = file(2, 10);
+constexpr FileId kOut = file(1, 11);
+constexpr FileId kLog = file(1, 12);
+constexpr FileId kTerminal = file(1, 20, Kind::stream);
+constexpr FileId kFifo = file(1, 30, Kind::other);
+constexpr FileId kNull = file(1, 40, Kind::stream);
 // A file known by its index alone, as Windows may know a parent's handle.
 FileId by_index(const FileId& id) {
   FileId known = id;

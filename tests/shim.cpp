@@ -52,7 +52,7 @@ bool set_to(const char* name, std::string_view value) {
 
 bool fails_fstat(int descriptor) {
   const char* setting = std::getenv("BITMAP_TOOLS_FAIL_FSTAT");
-  return setting != nullptr && std::atoi(setting) == descriptor;
+  return setting != nullptr && std::strtol(setting, nullptr, 10) == descriptor;
 }
 
 int listings = 0;
@@ -135,7 +135,7 @@ long syscall(long number, ...) {
   if (number == SYS_getdents64) {
     ++listings;
     const char* setting = std::getenv("BITMAP_TOOLS_FAIL_LISTING");
-    if (setting != nullptr && std::atoi(setting) == listings) {
+    if (setting != nullptr && std::strtol(setting, nullptr, 10) == listings) {
       errno = listings == 1 ? EPERM : EIO;
       return -1;
     }
