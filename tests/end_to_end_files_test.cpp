@@ -318,6 +318,9 @@ TEST_F(EndToEnd, AFactThatCannotBeHadNeverEmptiesAFile) {
        "exec <in.xbm", {"/dev/stdin", "log.txt"}, 1, "earlier\n"},
       {"no link can be read: /dev/fd/7 as the output", "BITMAP_TOOLS_FAIL_READLINK=1", appending,
        {"in.xbm", "/dev/fd/7"}, 1, "earlier\n"},
+      // Whoever reads on would miss what the run read ahead.
+      {"standard input not left where the run stopped", "BITMAP_TOOLS_FAIL_LSEEK=1",
+       "exec <in.xbm", {"/dev/stdin", "out.txt"}, 1, "earlier\n"},
       // clang-format on
   };
 

@@ -10,6 +10,7 @@
 //   BITMAP_TOOLS_FAIL_LISTING=K    the Kth getdents64 call (1 or 2) fails,
 //                                  with EPERM as a seccomp filter answers
 //   BITMAP_TOOLS_FAIL_READLINK=1   readlinkat fails with EIO
+//   BITMAP_TOOLS_FAIL_LSEEK=1      lseek fails with EIO
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -122,6 +123,19 @@ FSTAT_AS_THE_TEST_ASKS(fstat64, stat64)
   }
 FSTATFS_AS_THE_TEST_ASKS(fstatfs, statfs)
 FSTATFS_AS_THE_TEST_ASKS(fstatfs64, statfs64)
+
+#define LSEEK_AS_THE_TEST_ASKS(name, type)                                     \
+  type name(int descriptor, type offset, int whence) {                         \
+    using Lseek = type (*)(int, type, int);                                    \
+    static const auto real = reinterpret_cast<Lseek>(dlsym(RTLD_NEXT, #name)); \
+    if (set_to("BITMAP_TOOLS_FAIL_LSEEK", "1")) {                              \
+      errno = EIO;                                                             \
+      return -1;                                                               \
+    }                                                                          \
+    return real(descriptor, offset, whence);                                   \
+  }
+LSEEK_AS_THE_TEST_ASKS(lseek, off_t)
+LSEEK_AS_THE_TEST_ASKS(lseek64, off64_t)
 
 // The calls that the programs make through syscall(), as they make them.
 long syscall(long number, ...) {
