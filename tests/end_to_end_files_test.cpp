@@ -355,6 +355,7 @@ TEST_F(EndToEnd, FewDescriptorsToSpare) {
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(read_file(dir_ / "log.txt"), "earlier\n" + kByteList);
 
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs a /dev and descriptors";
   if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
   write_file(dir_ / "out.txt", "old contents");
   std::vector<std::string> command = in_mount_namespace("mount -t tmpfs none /dev && ulimit -n 3");
