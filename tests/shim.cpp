@@ -95,34 +95,23 @@ int close(int descriptor) {
   return -1;
 }
 
-// The stat family, by each name that a program of either file-offset size
-// may call.
-#define FSTAT_AS_THE_TEST_ASKS(name, type)                                     \
-  int name(int descriptor, struct type* file) {                                \
-    using Fstat = int (*)(int, struct type*);                                  \
-    static const auto real = reinterpret_cast<Fstat>(dlsym(RTLD_NEXT, #name)); \
-    if (fails_fstat(descriptor)) {                                             \
-      errno = EIO;                                                             \
-      return -1;                                                               \
-    }                                                                          \
-    return real(descriptor, file);                                             \
+// fstat() and fstatfs(), by each name that a program of either
+// file-offset size may call, failing with EIO where fails(descriptor).
+#define DESCRIBE_AS_THE_TEST_ASKS(name, type, fails)                              \
+  int name(int descriptor, struct type* about) {                                  \
+    using Describe = int (*)(int, struct type*);                                  \
+    static const auto real = reinterpret_cast<Describe>(dlsym(RTLD_NEXT, #name)); \
+    if (fails) {                                                                  \
+      errno = EIO;                                                                \
+      return -1;                                                                  \
+    }                                                                             \
+    return real(descriptor, about);                                               \
   }
 // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
-FSTAT_AS_THE_TEST_ASKS(fstat, stat)
-FSTAT_AS_THE_TEST_ASKS(fstat64, stat64)
-
-#define FSTATFS_AS_THE_TEST_ASKS(name, type)                                     \
-  int name(int descriptor, struct type* system) {                                \
-    using Fstatfs = int (*)(int, struct type*);                                  \
-    static const auto real = reinterpret_cast<Fstatfs>(dlsym(RTLD_NEXT, #name)); \
-    if (set_to("BITMAP_TOOLS_FAIL_FSTATFS", "1")) {                              \
-      errno = EIO;                                                               \
-      return -1;                                                                 \
-    }                                                                            \
-    return real(descriptor, system);                                             \
-  }
-FSTATFS_AS_THE_TEST_ASKS(fstatfs, statfs)
-FSTATFS_AS_THE_TEST_ASKS(fstatfs64, statfs64)
+DESCRIBE_AS_THE_TEST_ASKS(fstat, stat, fails_fstat(descriptor))
+DESCRIBE_AS_THE_TEST_ASKS(fstat64, stat64, fails_fstat(descriptor))
+DESCRIBE_AS_THE_TEST_ASKS(fstatfs, statfs, set_to("BITMAP_TOOLS_FAIL_FSTATFS", "1"))
+DESCRIBE_AS_THE_TEST_ASKS(fstatfs64, statfs64, set_to("BITMAP_TOOLS_FAIL_FSTATFS", "1"))
 
 #define LSEEK_AS_THE_TEST_ASKS(name, type)                                     \
   type name(int descriptor, type offset, int whence) {                         \
