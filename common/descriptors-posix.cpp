@@ -3,6 +3,7 @@
 // by looking at every number that may be open.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "identity-posix.h"
 #include "platform.h"
@@ -48,6 +50,20 @@ std::optional<int> listed_number(const char* name) {
   return static_cast<int>(number);
 }
 
+// Whether listing, a directory of the proc file system, is this process's
+// own directory of descriptors, whatever is mounted where: its entry of
+// listing's own number leads to listing itself.
+bool lists_itself(int listing) {
+  std::array<char, 12> name{};
+  std::size_t digits = 0;
+  for (int rest = listing; digits == 0 || rest > 0; rest /= 10) name[digits++] = '0' + rest % 10;
+  for (std::size_t i = 0; i < digits / 2; ++i) std::swap(name[i], name[digits - 1 - i]);
+  struct stat self;
+  struct stat entry;
+  return fstat(listing, &self) == 0 && fstatat(listing, name.data(), &entry, 0) == 0 &&
+         self.st_dev == entry.st_dev && self.st_ino == entry.st_ino;
+}
+
 // Calls visit with each number that the proc file system lists as open;
 // false where the listing could not be had whole.
 template <typename Visit>
@@ -55,7 +71,7 @@ bool each_listed([[maybe_unused]] Visit visit) {
 #ifdef SYS_getdents64
   const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;
-  if (!on_procfs(listing).value_or(false)) {
+  if (!on_procfs(listing).value_or(false) || !lists_itself(listing)) {
     close(listing);
     return false;
   }

@@ -86,9 +86,15 @@ OnFile on_file(const GivenOnFile& given, const Target& file) {
 
 Sameness sameness(const FileId& a, const FileId& b) {
   if (a.kind == FileId::Kind::stream || b.kind == FileId::Kind::stream) return Sameness::different;
-  if (a.index != b.index) return Sameness::different;
-  if (a.volume == b.volume || !a.volume_known || !b.volume_known) return Sameness::same;
-  return Sameness::maybe;
+  if (a.index == b.index) {
+    return a.volume == b.volume || !a.volume_known || !b.volume_known ? Sameness::same
+                                                                      : Sameness::maybe;
+  }
+  // An overlay's view of a file copied up from its lower layer shows the
+  // lower file's index, and the upper file's size and times.
+  const bool copied_up = a.volume != b.volume && (a.overlay || b.overlay) && a.size == b.size &&
+                         a.modified == b.modified && a.changed == b.changed;
+  return copied_up ? Sameness::maybe : Sameness::different;
 }
 
 bool may_be_one_file(const Target& a, const Target& b) {
@@ -153,15 +159,10 @@ OutputDecision decide_output(const OutputFacts& f) {
   if (may_be_one_file(file, f.input) || !f.given.complete) return kRefuse;
   const OnFile given = on_file(f.given, file);
   if (given.doubt) return kRefuse;
-  // Where the name changed between the look and the opening, or led
-  // nowhere when looked at, it may have become the link of any descriptor
-  // on that file. Only one reading is the same either way: one given
-  // descriptor there, and it writes.
-  const bool by_own_name = !opened || !looked || same_numbers(found, file);
-  if (!by_own_name && given.writing + given.others > 0) {
-    const bool one_writer = given.writing == 1 && given.others == 0;
-    return one_writer ? output(OutputDecision::Do::write_descriptor, given.writer) : kRefuse;
-  }
+  // A name that led elsewhere when looked at than the file opened, again
+  // when looked at after the opening, is changing: it may have been the
+  // link of any process's descriptor.
+  if (opened && looked && !same_numbers(found, file)) return kRefuse;
   if (given.writing > 0) return output(OutputDecision::Do::write_descriptor, given.writer);
   // A given descriptor that cannot write keeps its file; but a terminal, a
   // socket or another character device by its own name is opened and

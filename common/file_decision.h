@@ -9,7 +9,8 @@
 // Whether a and b are one file: never a stream; the same index on one
 // volume, or on a volume not known, is one file; on two volumes it may be
 // (an overlay shows one file under its own volume and under the upper
-// directory's) or may not, which cannot be told.
+// directory's) or may not, which cannot be told; and so may an overlay's
+// file of another index with the same size and times as another volume's.
 enum class Sameness : unsigned char { different, maybe, same };
 Sameness sameness(const FileId& a, const FileId& b);
 // Whether a and b may be one file, as far as each is known: a doubt may be

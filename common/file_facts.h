@@ -16,6 +16,13 @@ struct FileId {
   };
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
+  // What an overlay's view of a file copied up from its lower layer shares
+  // with the upper file, whose index is another: its size and the times of
+  // its last changes, in nanoseconds.
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool overlay = false;  // on an overlay, which may show another volume's file
   Kind kind = Kind::regular;
   // Windows cannot always tell the volume of a handle that the parent
   // opened; such a file is known by its index alone.

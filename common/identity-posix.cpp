@@ -9,16 +9,28 @@
 
 #include "platform.h"
 
-FileId id_of(const struct stat& file) {
-  const FileId::Kind kind = S_ISREG(file.st_mode) ? FileId::Kind::regular
-                            : S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode) ? FileId::Kind::stream
-                                                                              : FileId::Kind::other;
-  return {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino), kind};
+FileId id_of(int descriptor, const struct stat& file) {
+  FileId id;
+  id.volume = static_cast<std::uint64_t>(file.st_dev);
+  id.index = static_cast<std::uint64_t>(file.st_ino);
+  id.size = static_cast<std::uint64_t>(file.st_size);
+  constexpr std::int64_t kNanoseconds = 1000000000;
+  id.modified =
+      static_cast<std::int64_t>(file.st_mtim.tv_sec) * kNanoseconds + file.st_mtim.tv_nsec;
+  id.changed = static_cast<std::int64_t>(file.st_ctim.tv_sec) * kNanoseconds + file.st_ctim.tv_nsec;
+#ifdef __linux__
+  struct statfs system {};
+  id.overlay = fstatfs(descriptor, &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
+#endif
+  id.kind = S_ISREG(file.st_mode)                             ? FileId::Kind::regular
+            : S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode) ? FileId::Kind::stream
+                                                              : FileId::Kind::other;
+  return id;
 }
 
 Target file_of(int descriptor) {
   struct stat file;
-  if (fstat(descriptor, &file) == 0) return file_target(id_of(file));
+  if (fstat(descriptor, &file) == 0) return file_target(id_of(descriptor, file));
   return errno == EBADF ? kNoFile : kDoubt;
 }
 

@@ -8,7 +8,8 @@
 
 #include "file_facts.h"
 
-FileId id_of(const struct stat& file);
+// The identity of descriptor's file, which fstat() described as file.
+FileId id_of(int descriptor, const struct stat& file);
 
 // Whether descriptor is open on the proc file system, whose fd
 // directories hold the system's own links to open descriptors; empty

@@ -147,9 +147,8 @@ constexpr std::size_t kMostLinks = 40;
 // it, and its last component, there, is followed through each ordinary
 // link's text (a relative one from that link's directory) until it is a
 // number in a directory of descriptors of the proc file system, or an
-// entry that is no link. What the whole name leads to is the look's other
-// half: a name that changes between the two is told by the decision,
-// which compares what each descriptor and each opening leads to.
+// entry that is no link, which must be found, the file that the whole name
+// led to: a name that changes between the two is a doubt.
 struct Walked {
   Via via;
   int descriptor;
@@ -189,7 +188,8 @@ struct Step {
 
 // What last is in directory at: a descriptor's link, an entry that is no
 // link, a doubt, or a link, whose text it reads into link.
-Step look_at(int at, const char* last, std::string_view last_name, char* link) {
+Step look_at(int at, const char* last, std::string_view last_name, const struct stat& found,
+             char* link) {
   if (last_name.empty() || last_name == "." || last_name == "..") return {true, {Via::name, -1}, 0};
   const std::optional<bool> proc = on_procfs(at);
   if (!proc) return {true, kDoubtful, 0};
@@ -199,13 +199,18 @@ Step look_at(int at, const char* last, std::string_view last_name, char* link) {
     if (*via != Via::name) return {true, {*via, *via == Via::own_descriptor ? *number : -1}, 0};
   }
   const long size = read_link_in(at, last, link, PATH_MAX);
-  if (size < 0 && errno == EINVAL) return {true, {Via::name, -1}, 0};
+  // No link: an entry of its own, which must be what the whole name led
+  // to; where it is not, the name changed between the two looks.
+  if (size < 0 && errno == EINVAL) {
+    const bool same = is_in(at, last, found).value_or(false);
+    return {true, same ? Walked{Via::name, -1} : kDoubtful, 0};
+  }
   if (size <= 0 || size >= PATH_MAX) return {true, kDoubtful, 0};
   link[size] = '\0';
   return {false, kDoubtful, static_cast<std::size_t>(size)};
 }
 
-Walked walk(std::string_view path) {
+Walked walk(std::string_view path, const struct stat& found) {
   if (path.size() > PATH_MAX) return kDoubtful;
   // The name being followed and the next link's text, each ended by a
   // NUL, and a directory part.
@@ -222,7 +227,7 @@ Walked walk(std::string_view path) {
     const char* last = slash == std::string_view::npos ? name.data() : name.data() + slash + 1;
     const std::string_view last_name(last, static_cast<std::size_t>(name.end() - last));
     char* link = buffers[(step + 1) % 2].data();
-    const Step seen = look_at(at, last, last_name, link);
+    const Step seen = look_at(at, last, last_name, found, link);
     if (seen.ends) {
       walked = seen.walked;
       break;
@@ -247,10 +252,10 @@ NameLook look_up(const char* path) {
   }
   struct stat file;
   const bool identified = fstat(found, &file) == 0;
+  if (identified) look.target = file_target(id_of(found, file));
   close(found);
   if (!identified) return look;
-  look.target = file_target(id_of(file));
-  const Walked walked = walk(name_within(path, PATH_MAX + 1));
+  const Walked walked = walk(name_within(path, PATH_MAX + 1), file);
   look.via = walked.via;
   look.descriptor = walked.descriptor;
   return look;

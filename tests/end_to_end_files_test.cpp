@@ -163,7 +163,7 @@ TEST_F(EndToEnd, TwoViewsOfOneFileAreOneFile) {
   if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
   const std::string overlay =
       "mkdir -p lower work m && mount -t overlay overlay "
-      "-o lowerdir=lower,upperdir=u,workdir=work m";
+      "-o lowerdir=lower,upperdir=u,workdir=work m && : >> m/low.xbm";
   const std::string not_48 = "#define w 47\n#define h 48\n{1};";
   const FileCase cases[] = {
       // clang-format off
@@ -171,6 +171,12 @@ TEST_F(EndToEnd, TwoViewsOfOneFileAreOneFile) {
        {"m/in.xbm", "u/in.xbm"}, {}, 1, {{"u/in.xbm", kIcon}}, std::string(kNoWay)},
       {"the other way", kIconflip, {"u/in.xbm", "m/in.xbm"}, {}, 1, {{"u/in.xbm", kIcon}},
        std::string(kNoWay)},
+      // The merged view shows the lower file's index, the upper file
+      // another.
+      {"a file copied up from the lower layer", kIconflip, {"u/low.xbm", "m/low.xbm"}, {}, 1,
+       {{"u/low.xbm", kIcon}}, std::string(kNoWay)},
+      {"the same, the other way", kIconflip, {"m/low.xbm", "u/low.xbm"}, {}, 1,
+       {{"u/low.xbm", kIcon}}, std::string(kNoWay)},
       {"out.dat, run in the merged view, as the upper one's input", kBitrows, {"../u/out.dat"},
        {}, 1, {{"u/out.dat", kList}}, std::string(kNoWay)},
       // Which may be the file or not, so it is not written through.
@@ -188,6 +194,8 @@ TEST_F(EndToEnd, TwoViewsOfOneFileAreOneFile) {
     write_case_files(dir / "u");
     write_file(dir / "u" / "out.dat", kList);
     write_file(dir / "u" / "bad.xbm", not_48);
+    fs::create_directory(dir / "lower");
+    write_file(dir / "lower" / "low.xbm", kIcon);
     const std::string setup = c.program == kBitrows ? overlay + " && cd m" : overlay;
     const Ran result = run_in_namespace(dir, setup, c.program, c.args, c.options);
     EXPECT_EQ(result.status, c.status) << result.err;

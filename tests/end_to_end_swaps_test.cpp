@@ -2,8 +2,11 @@
 // purpose by the preloaded shim or by a thread that swaps them as fast as
 // it can.
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
+#include <memory>
 #include <thread>
 
 #include "end_to_end_posix.h"
@@ -152,7 +155,8 @@ TEST_F(EndToEnd, AnOutputSwappedWhileItIsOpenedNeverEmptiesStandardOutputsFile) 
     for (int i = 0; i < runs; ++i) {
       const Ran result = run(dir_, tool.program, tool.args, {.stdout_to = "log.txt"});
       const std::string now = read_file(dir_ / "log.txt");
-      ASSERT_EQ(result.status, 0) << tool.program << ", run " << i;
+      // A name that changed between the two looks is refused.
+      ASSERT_TRUE(result.status == 0 || result.status == 1) << tool.program << ", run " << i;
       ASSERT_TRUE(now.starts_with(log)) << tool.program << ", run " << i;
       if (now.size() > log.size()) ++through_log;
       log = now;
@@ -161,6 +165,52 @@ TEST_F(EndToEnd, AnOutputSwappedWhileItIsOpenedNeverEmptiesStandardOutputsFile) 
   // Both ways were taken: through the log, and into the file.
   EXPECT_GT(through_log, 0);
   EXPECT_LT(through_log, 2 * runs);
+}
+
+// While a thread swaps each output's name between a file and a link to
+// another process's descriptor on its log (a file that the run was not
+// given), each tool runs 300 times (50 under an emulator): the log is
+// never emptied nor written.
+TEST_F(EndToEnd, AnOutputSwappedWithAnotherProcesssDescriptorNeverWritesIt) {
+  const int runs = kRunPrefix.empty() ? 300 : 50;
+  write_case_files(dir_);
+  write_file(dir_ / "theirs.txt", "their log\n");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const int log = open((dir_ / "theirs.txt").c_str(), O_WRONLY | O_APPEND);
+    if (log < 0 || dup2(log, 0) < 0) _exit(1);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  // Ended however the test ends.
+  const std::unique_ptr<const pid_t, void (*)(const pid_t*)> ended(&holder, [](const pid_t* pid) {
+    kill(*pid, SIGTERM);
+    waitpid(*pid, nullptr, 0);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string theirs = "/proc/" + std::to_string(holder) + "/fd/0";
+  {
+    const std::jthread swapper([this, &theirs](const std::stop_token& stop) {
+      const fs::path link = dir_ / "link";
+      const fs::path file = dir_ / "file";
+      while (!stop.stop_requested()) {
+        for (const char* output : {"o", "out.dat"}) {
+          const fs::path name = dir_ / output;
+          if (symlink(theirs.c_str(), link.c_str()) == 0) rename(link.c_str(), name.c_str());
+          const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+          if (made >= 0) rename(file.c_str(), name.c_str());
+          if (made >= 0) close(made);
+        }
+      }
+    });
+    for (const Tool& tool : both_tools("in.xbm", "in.txt", "o")) {
+      for (int i = 0; i < runs; ++i) {
+        run(dir_, tool.program, tool.args);
+        ASSERT_EQ(read_file(dir_ / "theirs.txt"), "their log\n") << tool.program << ", run " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

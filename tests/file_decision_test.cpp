@@ -14,10 +14,15 @@ using Via = NameLook::Via;
 using InDo = InputDecision::Do;
 using OutDo = OutputDecision::Do;
 
+// A file of size 100 changed at 7; the file() of another volume and index
+// therefore shares them.
 constexpr FileId file(std::uint64_t volume, std::uint64_t index, Kind kind = Kind::regular) {
   FileId id;
   id.volume = volume;
   id.index = index;
+  id.size = 100;
+  id.modified = 7;
+  id.changed = 7;
   id.kind = kind;
   return id;
 }
@@ -37,6 +42,21 @@ FileId by_index(const FileId& id) {
   known.volume = 0;
   known.volume_known = false;
   return known;
+}
+
+// id with a size and times of change.
+FileId sized(FileId id, std::uint64_t size, std::int64_t modified, std::int64_t changed) {
+  id.size = size;
+  id.modified = modified;
+  id.changed = changed;
+  return id;
+}
+// id as an overlay shows a file copied up from its lower layer: the lower
+// file's index, the upper file's size and times.
+FileId copied_up(FileId id) {
+  id = sized(id, 100, 7, 7);
+  id.overlay = true;
+  return id;
 }
 
 NameLook by_name(const FileId& id) { return {file_target(id), Via::name, -1, -1}; }
@@ -97,6 +117,15 @@ TEST(Sameness, OneIndexOnOneVolumeIsOneFileOnTwoItMayBe) {
       {"a terminal with itself", kTerminal, kTerminal, Sameness::different},
       {"a terminal and a file of its index", kTerminal, file(1, 20), Sameness::different},
       {"one FIFO", kFifo, kFifo, Sameness::same},
+      {"an overlay's view of a file copied up, the upper file", copied_up(kIn), file(2, 99),
+       Sameness::maybe},
+      {"the same, another size", copied_up(kIn), sized(file(2, 99), 5, 7, 7), Sameness::different},
+      {"the same, another time of change", copied_up(kIn), sized(file(2, 99), 100, 7, 8),
+       Sameness::different},
+      {"one size and times on two volumes, neither an overlay", sized(kIn, 100, 7, 7), file(2, 99),
+       Sameness::different},
+      {"one size and times on one overlay", copied_up(kIn), copied_up(file(1, 99)),
+       Sameness::different},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sameness(c.a, c.b), c.is) << c.name;
@@ -270,7 +299,7 @@ TEST(DecideOutput, NeverEmptiesTheInputOrAGivenDescriptorsFileAndKeepsItOnADoubt
        OutDo::open_name,
        -1},
       {"a new file",
-       {in, nowhere_named(), none_named(), opened(4, kOut), given({})},
+       {in, by_name(kOut), none_named(), opened(4, kOut), given({})},
        OutDo::empty_opened,
        -1},
       {"after an input that leads nowhere",
@@ -395,15 +424,16 @@ TEST(DecideOutput, NeverEmptiesTheInputOrAGivenDescriptorsFileAndKeepsItOnADoubt
        {in, by_name(kLog), none_named(), not_opening(kDoubt), given({})},
        OutDo::refuse,
        -1},
-      // Names that change between the look and the opening.
+      // Names that lead elsewhere when looked at (again, after the opening,
+      // where the first look led elsewhere) than the file opened.
       {"now standard output's file, its only descriptor",
        {in, by_name(kOut), none_named(), opened(5, kLog), given({writer(1, kLog, true)})},
-       OutDo::write_descriptor,
-       1},
+       OutDo::refuse,
+       -1},
       {"not there when looked at, then standard output's file",
        {in, nowhere_named(), none_named(), opened(5, kLog), given({writer(1, kLog, true)})},
-       OutDo::write_descriptor,
-       1},
+       OutDo::refuse,
+       -1},
       {"now a file with a reader and a writer",
        {in, by_name(kOut), none_named(), opened(5, kLog),
         given({reader(0, kLog), writer(1, kLog, true)})},
@@ -416,7 +446,7 @@ TEST(DecideOutput, NeverEmptiesTheInputOrAGivenDescriptorsFileAndKeepsItOnADoubt
        -1},
       {"now another file of no descriptor",
        {in, by_name(kOut), none_named(), opened(5, kLog), given({})},
-       OutDo::empty_opened,
+       OutDo::refuse,
        -1},
       // Names of descriptors.
       {"standard output",
