@@ -284,6 +284,65 @@ def shape_texts(values):
         ("-0xNN,", lines_of(["-0x%02x," % v for v in values], 6)),
         ("one line in %d with 0x 1," % BAD_LINE_EVERY,
          with_bad_lines(lines_of(byte, 6).splitlines(keepends=True), BAD_LINE_EVERY)),
+    ] + random_shape_texts(values)
+
+
+def random_item(rng, value, prefix=True, case=True, digits=True, sign=False):
+    """value's item with a prefix of 0x, 0X or none, digits of either case
+    and 1 to 8 of them (as many as the value needs at least), and a sign,
+    each chosen at random where asked."""
+    width = rng.randint(1, 8) if digits else 2
+    text = "%0*x" % (width, value)
+    if case and rng.random() < 0.5:
+        text = text.upper()
+    if prefix:
+        text = rng.choice(("0x", "0X", "")) + text
+    else:
+        text = "0x" + text
+    if sign:
+        text = rng.choice(("", "+", "-")) + text
+    return text
+
+
+def random_shape_texts(values):
+    """Shapes that vary at random from line to line and from item to item,
+    seeded: blanks, separators, line ends, prefixes, case, signs and digit
+    counts chosen for each line or item."""
+    def text(seed, line_of, per_line=6):
+        rng = random.Random(seed)
+        return "".join(line_of(rng, values[i:i + per_line])
+                       for i in range(0, len(values), per_line))
+
+    def items(rng, chunk, **chosen):
+        return "".join(random_item(rng, v, **chosen) + "," for v in chunk)
+
+    def any_line(rng, chunk):
+        line = " " * rng.randint(0, 2)
+        for v in chunk:
+            line += random_item(rng, v, sign=True) + rng.choice((",", ", ", " ", ";", "\t", ",  "))
+        return line + rng.choice(("", " ")) + rng.choice(("\n", "\r\n"))
+
+    return [
+        ("lines indented by 0 to 2 blanks at random",
+         text(5, lambda rng, c: " " * rng.randint(0, 2) + items(rng, c, prefix=False, case=False,
+                                                                 digits=False) + "\n")),
+        ("a trailing blank on a random half of the lines",
+         text(6, lambda rng, c: items(rng, c, prefix=False, case=False, digits=False)
+              + rng.choice(("", " ")) + "\n")),
+        ("one item a line, one in %d 0x 1," % BAD_LINE_EVERY,
+         "".join(("0x 1,\n" if i % BAD_LINE_EVERY == BAD_LINE_EVERY - 1 else "0x%02x,\n" % v)
+                 for i, v in enumerate(values))),
+        ("CR LF or LF at random", text(7, lambda rng, c: items(rng, c, prefix=False, case=False,
+                                                             digits=False)
+                                        + rng.choice(("\n", "\r\n")))),
+        ("prefix 0x, 0X or none at random, each item",
+         text(8, lambda rng, c: items(rng, c, case=False, digits=False) + "\n")),
+        ("1 to 8 digits at random, each item",
+         text(9, lambda rng, c: items(rng, c, prefix=False, case=False) + "\n")),
+        ("separators at random, each item",
+         text(10, lambda rng, c: "".join("0x%02x" % v + rng.choice((",", ", ", " ", ";", "\t"))
+                                         for v in c) + "\n")),
+        ("everything at random, each line and item", text(11, any_line)),
     ]
 
 
@@ -295,7 +354,7 @@ def print_shapes(programs, work):
     values = [rng.randrange(256) for _ in range(SHAPE_VALUES)]
     print("\ninstructions a value by the shape of the list, %s values"
           " (valgrind --tool=callgrind, env -i, less an empty run):" % "{:,}".format(SHAPE_VALUES))
-    print("  %-42s %9s %6s %9s %6s" % ("shape", "iconflip", "x ord", "bitrows", "x ord"))
+    print("  %-48s %9s %6s %9s %6s" % ("shape", "iconflip", "x ord", "bitrows", "x ord"))
     counts = {}
     for tool, command, path, _ in programs.commands("shape.xbm", "shape.txt"):
         for name, text in [("empty", "")] + shape_texts(values):
@@ -307,7 +366,7 @@ def print_shapes(programs, work):
         per_value = {tool: (counts[tool, name] - counts[tool, "empty"]) / SHAPE_VALUES
                      for tool in ("iconflip", "bitrows")}
         ordinary = ordinary or per_value
-        print("  %-42s %9.2f %6.2f %9.2f %6.2f" % (
+        print("  %-48s %9.2f %6.2f %9.2f %6.2f" % (
             name, per_value["iconflip"], per_value["iconflip"] / ordinary["iconflip"],
             per_value["bitrows"], per_value["bitrows"] / ordinary["bitrows"]))
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bitrows.h"
 #include "conversions.h"
@@ -33,6 +36,23 @@ Converted convert(std::string_view text, std::size_t output_size = 1 << 16,
                            static_cast<char>(std::toupper(item[1])), ','};
     if (value.bits == 0xbad) return Outcome::refused;
     return out.put_item({shown, 3}, on_line) ? Outcome::converted : Outcome::write_failed;
+  };
+  const Outcome end = convert_items<3>(input, output, kHexItems, kHexItems, take);
+  EXPECT_TRUE(output.flush());
+  return {end, written};
+}
+
+// As convert(), with reads of the sizes given in turn into a buffer of
+// the largest.
+Converted convert_reading_in_turn(std::string_view text, std::vector<std::size_t> sizes) {
+  const std::size_t buffer_size = *std::max_element(sizes.begin(), sizes.end());
+  FakeReads reads{text, std::move(sizes)};
+  Input input = input_from(reads, buffer_size);
+  std::string written;
+  Output output(written);
+  const auto take = [](HexValue value, Output::Cursor& out, int& on_line) {
+    return out.put_item({kHexItems[value.bits & 0xffU].data(), 3}, on_line) ? Outcome::converted
+                                                                            : Outcome::write_failed;
   };
   const Outcome end = convert_items<3>(input, output, kHexItems, kHexItems, take);
   EXPECT_TRUE(output.flush());
@@ -69,6 +89,23 @@ std::string signed_lines_of(int lines, int items) {
                             : std::string(kHexItems[value].data(), 2);
       text += ",";
     }
+  }
+  return text;
+}
+
+// count items of two hex digits and a comma, of values that differ from
+// their neighbours', after start.
+std::string items_of(std::size_t count, std::string start = "") {
+  for (std::size_t i = 0; i < count; ++i) start += std::string(kHexItems[i * 37 % 256].data(), 3);
+  return start;
+}
+
+// count lines, each of a line end and items of one hex digit.
+std::string one_digit_lines(int count, int items) {
+  std::string text;
+  for (int line = 0; line < count; ++line) {
+    text += "\n";
+    for (int item = 0; item < items; ++item) text += {kHexItems[(line + item) % 16][1], ','};
   }
   return text;
 }
@@ -119,6 +156,18 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
       signed_lines_of(20, 7),
       "1," + signed_lines_of(10, 12) + "\n-0x1g,-0x02," + signed_lines_of(10, 12),
       signed_lines_of(5, 6) + "\n-0x00,-0x00,-0x0g,-0x00,-0x00,-0x00," + signed_lines_of(5, 6),
+      // A line that fills a template and goes on past it, without a line
+      // end and after one; lines that fill one with items of one digit,
+      // the most items a template holds.
+      items_of(172),
+      items_of(172, "\n") + "\n",
+      one_digit_lines(6, 101),
+      // A lone digit before an upper-case X, which no template holds: the
+      // X of "0X3" is a prefix's.
+      "\n1X2,\n0X3,\n1X2,\n0X3,\n1X2,\n0X3,",
+      // Lines that take turns, where the second line of another pair
+      // matches the first in the first line's blocks only.
+      "1,\n0x01,\n 0x02, 0x03, 0x04,\n0x01,\n 0x02, 0x03, 0x4a4,\n0x01,\n 0x02, 0x03, 0x04,",
       // Zeros before two digits, and other digits in their place.
       std::string("\n0x01,0x002,\n0x03,0x004,\n0x05,0x106,\n0x07,0x0008,\n0x09,0x00a,\n") +
           "0x0b,0x0g0,\n0x0d,0x00e,\n0x0f,-0x010,\n0x11,0x012",
@@ -136,6 +185,32 @@ TEST(ConvertItems, WritesWhatTheGeneralScanReads) {
         EXPECT_EQ(lower(converted.written), expected);
       }
     }
+  }
+}
+
+// A template is matched, and the lines learnt before its repeats taken
+// again, only where the buffer holds all of them: the padding after the
+// buffered bytes is NUL bytes, which a template whose separators are NUL
+// bytes matches. Here the reads end right after the digits "34" of an item
+// that the next read ends with "5": its value is 0x345.
+TEST(ConvertItems, MatchesTemplatesOnlyWhereTheBufferHoldsThem) {
+  using namespace std::string_literals;
+  const struct {
+    std::string_view name;
+    std::string before;  // what the first read brings, up to "\n0x34"
+  } cases[] = {
+      {"a template longer than what is buffered", "1,\n0x11\0"s},
+      // Scanned, the items make a template be learnt at the next place.
+      {"a template's lines taken again after eight scanned items",
+       "1,\n0x11\0\n0x12\0"s + "0x123\0"s + "0x123\0"s + "0x123\0"s + "0x123\0"s + "0x123\0"s +
+           "0x123\0"s + "0x123\0"s + "0x123\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.before + "\n0x345\0\n"s;
+    const Converted converted = convert_reading_in_turn(text, {c.before.size() + 5, 64});
+    EXPECT_EQ(converted.end, Outcome::converted);
+    EXPECT_EQ(converted.written, items_by_the_general_scan(text));
   }
 }
 
