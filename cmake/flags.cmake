@@ -1,8 +1,18 @@
 # The compile and link flags of every target, which the top-level
 # CMakeLists.txt includes before it adds its targets: warnings, the
 # sanitizers, sections, hardening, the static C++ runtime, reproducible
-# programs and the line comparison's form.
+# programs and the line comparison's form; and those of some targets,
+# which their CMakeLists.txt give them by these names.
 add_compile_options(-Wall -Wextra -Wpedantic)
+
+# The programs' code throws nothing: built without exceptions, the
+# programs carry none of the C++ runtime's machinery for them.
+set(BITMAP_TOOLS_PROGRAM_OPTIONS -fno-exceptions)
+# g++ 12 asks for every field of a struct even in designated initializers,
+# which the tests use to set one option of a run or a fake read.
+set(BITMAP_TOOLS_TEST_OPTIONS -Wno-missing-field-initializers)
+# libFuzzer's main, in the fuzz targets alone.
+set(BITMAP_TOOLS_FUZZ_LINK_OPTIONS -fsanitize=fuzzer)
 
 # The sanitizers every target is built with, as -fsanitize= takes them
 # ("address,undefined"); none by default. A finding stops the run.
