@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "identity-posix.h"
@@ -56,7 +57,10 @@ std::optional<int> listed_number(const char* name) {
 bool lists_itself(int listing) {
   std::array<char, 12> name{};
   std::size_t digits = 0;
-  for (int rest = listing; digits == 0 || rest > 0; rest /= 10) name[digits++] = '0' + rest % 10;
+  constexpr std::string_view kDigits = "0123456789";
+  for (int rest = listing; digits == 0 || rest > 0; rest /= 10) {
+    name[digits++] = kDigits[static_cast<std::size_t>(rest % 10)];
+  }
   for (std::size_t i = 0; i < digits / 2; ++i) std::swap(name[i], name[digits - 1 - i]);
   struct stat self;
   struct stat entry;
