@@ -14,7 +14,6 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "identity-posix.h"
 #include "platform.h"
@@ -51,31 +50,26 @@ std::optional<int> listed_number(const char* name) {
   return static_cast<int>(number);
 }
 
-// Whether listing, a directory of the proc file system, is this process's
-// own directory of descriptors, whatever is mounted where: its entry of
-// listing's own number leads to listing itself.
-bool lists_itself(int listing) {
-  std::array<char, 12> name{};
-  std::size_t digits = 0;
-  constexpr std::string_view kDigits = "0123456789";
-  for (int rest = listing; digits == 0 || rest > 0; rest /= 10) {
-    name[digits++] = kDigits[static_cast<std::size_t>(rest % 10)];
-  }
-  for (std::size_t i = 0; i < digits / 2; ++i) std::swap(name[i], name[digits - 1 - i]);
-  struct stat self;
+// Whether the entry name of listing leads to the file that descriptor
+// number holds, as the entries of this process's own directory of
+// descriptors do.
+bool leads_to(int listing, const char* name, int number) {
   struct stat entry;
-  return fstat(listing, &self) == 0 && fstatat(listing, name.data(), &entry, 0) == 0 &&
-         self.st_dev == entry.st_dev && self.st_ino == entry.st_ino;
+  struct stat held;
+  return fstatat(listing, name, &entry, 0) == 0 && fstat(number, &held) == 0 &&
+         entry.st_dev == held.st_dev && entry.st_ino == held.st_ino;
 }
 
 // Calls visit with each number that the proc file system lists as open;
-// false where the listing could not be had whole.
+// false where the listing could not be had whole, or is not this
+// process's own, whatever is mounted where: each entry leads to its
+// descriptor's file, and 0, 1, 2 and the listing's own are among them.
 template <typename Visit>
 bool each_listed([[maybe_unused]] Visit visit) {
 #ifdef SYS_getdents64
   const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;
-  if (!on_procfs(listing).value_or(false) || !lists_itself(listing)) {
+  if (!on_procfs(listing).value_or(false)) {
     close(listing);
     return false;
   }
@@ -85,19 +79,25 @@ bool each_listed([[maybe_unused]] Visit visit) {
   constexpr std::size_t kNameAt = 19;
   std::array<char, 1024> entries;
   long size = 0;
-  while ((size = syscall(SYS_getdents64, listing, entries.data(), entries.size())) > 0) {
-    for (std::size_t at = 0; at + kNameAt < static_cast<std::size_t>(size);) {
+  bool own = true;
+  int seen = 0;  // of 0, 1, 2 and the listing's own
+  while (own && (size = syscall(SYS_getdents64, listing, entries.data(), entries.size())) > 0) {
+    for (std::size_t at = 0; own && at + kNameAt < static_cast<std::size_t>(size);) {
       std::uint16_t length = 0;
       std::memcpy(&length, entries.data() + at + kLengthAt, sizeof length);
       // The name ends in a NUL within the entry.
       entries[std::min<std::size_t>(at + length, entries.size()) - 1] = '\0';
-      const std::optional<int> number = listed_number(entries.data() + at + kNameAt);
-      if (number && *number != listing) visit(*number);
+      const char* name = entries.data() + at + kNameAt;
+      if (const std::optional<int> number = listed_number(name)) {
+        own = leads_to(listing, name, *number);
+        seen += *number <= 2 || *number == listing ? 1 : 0;
+        if (own && *number != listing) visit(*number);
+      }
       at += std::max<std::size_t>(length, kNameAt + 1);
     }
   }
   close(listing);
-  return size == 0;
+  return own && size == 0 && seen == (listing <= 2 ? 3 : 4);
 #else
   return false;
 #endif
@@ -126,14 +126,14 @@ DescriptorFacts descriptor_facts(int number, const FilledStreams& filled) {
   return d;
 }
 
-GivenOnFile given_on(const FileId& file, std::span<const int> own, const FilledStreams& filled) {
+GivenOnFile given_on(const Target& file, const MayBeOneFile& may_be, std::span<const int> own,
+                     const FilledStreams& filled) {
   GivenOnFile given;
   given.complete = true;
   const auto visit = [&](int number) {
     if (std::find(own.begin(), own.end(), number) != own.end()) return;
     const DescriptorFacts d = descriptor_facts(number, filled);
-    if (d.filled || d.target.is == Target::Is::nothing) return;
-    if (d.target.is == Target::Is::file && d.target.id.index != file.index) return;
+    if (d.filled || d.target.is == Target::Is::nothing || !may_be(d.target, file)) return;
     if (given.count == GivenOnFile::kMost) {
       given.complete = false;
       return;

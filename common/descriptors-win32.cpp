@@ -16,14 +16,14 @@ DescriptorFacts descriptor_facts(int number, const FilledStreams&) {
   return d;
 }
 
-GivenOnFile given_on(const FileId& file, std::span<const int> own, const FilledStreams& filled) {
+GivenOnFile given_on(const Target& file, const MayBeOneFile& may_be, std::span<const int> own,
+                     const FilledStreams& filled) {
   GivenOnFile given;
   given.complete = true;
   for (int number = 0; number <= 2; ++number) {
     if (std::find(own.begin(), own.end(), number) != own.end()) continue;
     const DescriptorFacts d = descriptor_facts(number, filled);
-    if (d.target.is == Target::Is::nothing) continue;
-    if (d.target.is == Target::Is::file && d.target.id.index != file.index) continue;
+    if (d.target.is == Target::Is::nothing || !may_be(d.target, file)) continue;
     given.list[given.count++] = d;
   }
   return given;

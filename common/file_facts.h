@@ -84,7 +84,7 @@ struct DescriptorFacts {
 };
 
 // The descriptors that the process was given on one file: those whose
-// file has that file's index, or could not be identified.
+// file may be that file, or could not be identified.
 struct GivenOnFile {
   static constexpr std::size_t kMost = 16;
   std::array<DescriptorFacts, kMost> list{};

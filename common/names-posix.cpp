@@ -112,11 +112,12 @@ long read_link_in(int directory, const char* name, char* buffer, std::size_t siz
 #endif
 }
 
-// Whether name in directory is the file that file describes; empty when
-// that cannot be told.
-std::optional<bool> is_in(int directory, const char* name, const struct stat& file) {
+// Whether name in directory is the file that file describes (the entry
+// itself, not what it links to, with AT_SYMLINK_NOFOLLOW); empty when that
+// cannot be told.
+std::optional<bool> is_in(int directory, const char* name, const struct stat& file, int flags = 0) {
   struct stat entry;
-  if (fstatat(directory, name, &entry, 0) != 0) return std::nullopt;
+  if (fstatat(directory, name, &entry, flags) != 0) return std::nullopt;
   return entry.st_dev == file.st_dev && entry.st_ino == file.st_ino;
 }
 
@@ -202,7 +203,7 @@ Step look_at(int at, const char* last, std::string_view last_name, const struct 
   // No link: an entry of its own, which must be what the whole name led
   // to; where it is not, the name changed between the two looks.
   if (size < 0 && errno == EINVAL) {
-    const bool same = is_in(at, last, found).value_or(false);
+    const bool same = is_in(at, last, found, AT_SYMLINK_NOFOLLOW).value_or(false);
     return {true, same ? Walked{Via::name, -1} : kDoubtful, 0};
   }
   if (size <= 0 || size >= PATH_MAX) return {true, kDoubtful, 0};

@@ -53,9 +53,11 @@ NameLook look_up(const char* path);
 // Descriptor number as it stands (nothing for -1); filled tells those the
 // run filled at its start.
 DescriptorFacts descriptor_facts(int number, const FilledStreams& filled);
-// The descriptors that the process holds on file, or whose file cannot be
-// told, other than those in own.
-GivenOnFile given_on(const FileId& file, std::span<const int> own, const FilledStreams& filled);
+// The descriptors that the process holds, other than those in own, whose
+// files may_be file, as the caller judges.
+using MayBeOneFile = bool (*)(const Target&, const Target&);
+GivenOnFile given_on(const Target& file, const MayBeOneFile& may_be, std::span<const int> own,
+                     const FilledStreams& filled);
 
 // Opens path for reading, every byte as it is (no line-end or end-of-file
 // translation).

@@ -43,7 +43,7 @@ OutputDecision decide_on_output(OutputFacts& facts, const char* path, int input_
       facts.opened.target.is == Target::Is::file ? facts.opened.target : facts.look.target;
   if (file.is == Target::Is::file) {
     const std::array<int, 2> own{input_own, facts.opened.descriptor};
-    facts.given = given_on(file.id, own, filled);
+    facts.given = given_on(file, may_be_one_file, own, filled);
   }
   return decide_output(facts);
 }

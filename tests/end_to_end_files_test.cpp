@@ -207,6 +207,45 @@ TEST_F(EndToEnd, TwoViewsOfOneFileAreOneFile) {
   }
 }
 
+// An overlay's view of a file copied up from its lower layer shows the
+// lower file's index: a descriptor on the upper file is never written
+// through, nor that file emptied, for the merged view's name.
+TEST_F(EndToEnd, ADescriptorOnAnotherViewOfACopiedUpFileIsNeverWrittenThrough) {
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  write_case_files(dir_);
+  fs::create_directories(dir_ / "lower");
+  fs::create_directories(dir_ / "u");
+  write_file(dir_ / "lower" / "log", "their log\n");
+  const std::string setup =
+      "mkdir -p work m && mount -t overlay overlay -o lowerdir=lower,upperdir=u,workdir=work m "
+      "&& : >> m/log && exec 3>>u/log";
+  for (const Tool& tool : both_tools("in.xbm", "in.txt", "m/log")) {
+    SCOPED_TRACE(tool.program);
+    fs::remove(dir_ / "u" / "log");
+    fs::remove_all(dir_ / "work");
+    if (tool.program == kBitrows) fs::create_symlink("m/log", dir_ / "out.dat");
+    const Ran result = run_in_namespace(dir_, setup, tool.program, tool.args);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, kNoWay);
+    EXPECT_EQ(read_file(dir_ / "u" / "log"), "their log\n");
+  }
+}
+
+// A directory mounted over the process's own directory of descriptors,
+// with numbers of its own, is no listing of them: each number is looked
+// at instead, and descriptor 7's file is written through it.
+TEST_F(EndToEnd, ADirectoryMountedOverTheDescriptorsListIsNone) {
+  if (kAddressSanitizer) GTEST_SKIP() << "LeakSanitizer needs /proc";
+  if (!fs::exists("/proc/1")) GTEST_SKIP() << "no process 1 in /proc, whose numbers to mount";
+  if (const std::optional<std::string> reason = no_mount_namespace(dir_)) GTEST_SKIP() << *reason;
+  write_case_files(dir_);
+  const Ran result = run_in_namespace(dir_, "exec 7>>log.txt && mount --bind /proc /proc/$$/fd",
+                                      kIconflip, {"in.xbm", "log.txt"});
+  if (result.status != 0 && result.status != 1) GTEST_SKIP() << "the mount is refused here";
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read_file(dir_ / "log.txt"), "earlier\n" + kByteList);
+}
+
 // Two files of two volumes that have one index (here the first file of
 // each of two new file systems) may be one file seen twice: a descriptor
 // on the one is never written through for the other, whose old contents

@@ -1,7 +1,9 @@
 // End-to-end tests of names that change while a run opens them, made on
 // purpose by the preloaded shim or by a thread that swaps them as fast as
 // it can.
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -169,10 +171,10 @@ TEST_F(EndToEnd, AnOutputSwappedWhileItIsOpenedNeverEmptiesStandardOutputsFile) 
 
 // While a thread swaps each output's name between a file and a link to
 // another process's descriptor on its log (a file that the run was not
-// given), each tool runs 300 times (50 under an emulator): the log is
+// given), each tool runs 1,000 times (50 under an emulator): the log is
 // never emptied nor written.
 TEST_F(EndToEnd, AnOutputSwappedWithAnotherProcesssDescriptorNeverWritesIt) {
-  const int runs = kRunPrefix.empty() ? 300 : 50;
+  const int runs = kRunPrefix.empty() ? 1000 : 50;
   write_case_files(dir_);
   write_file(dir_ / "theirs.txt", "their log\n");
   const pid_t holder = fork();
@@ -191,16 +193,17 @@ TEST_F(EndToEnd, AnOutputSwappedWithAnotherProcesssDescriptorNeverWritesIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const std::string theirs = "/proc/" + std::to_string(holder) + "/fd/0";
   {
-    const std::jthread swapper([this, &theirs](const std::stop_token& stop) {
-      const fs::path link = dir_ / "link";
-      const fs::path file = dir_ / "file";
+    // Each name and a link beside it exchanged in one step, over and over.
+    for (const char* output : {"o", "out.dat"}) {
+      write_file(dir_ / output, "old contents");
+      fs::create_symlink(theirs, dir_ / (std::string(output) + "-link"));
+    }
+    const std::jthread swapper([this](const std::stop_token& stop) {
       while (!stop.stop_requested()) {
         for (const char* output : {"o", "out.dat"}) {
-          const fs::path name = dir_ / output;
-          if (symlink(theirs.c_str(), link.c_str()) == 0) rename(link.c_str(), name.c_str());
-          const int made = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-          if (made >= 0) rename(file.c_str(), name.c_str());
-          if (made >= 0) close(made);
+          const std::string name = (dir_ / output).string();
+          const std::string link = name + "-link";
+          syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
         }
       }
     });
