@@ -23,10 +23,10 @@
 //     write them, Input.PadsWhatItHolds tests them). A template's last
 //     block may reach into them (static_assert in learnt_lines.h).
 //   - A template is matched only where all of it is buffered
-//     (learnt_lines_ahead(); ConvertItems.MatchesTemplatesOnlyWhereTheBuffer
-//     HoldsThem fails without it); a learnt item's separator, and a
-//     buffered scan's last byte, lie before the end of the buffer
-//     (learn_item(), scan_buffered_item()).
+//     (learnt_lines_ahead(), which
+//     ConvertItems.MatchesTemplatesOnlyWhereTheBufferHoldsThem tests); a
+//     learnt item's separator, and a buffered scan's last byte, lie
+//     before the end of the buffer (learn_item(), scan_buffered_item()).
 //   - A template holds only items whose every other spelling with the
 //     same fixed bytes scans alike, once its digits are hex digits: the
 //     digit tables give kNoByte for any that is not, and the items from the
