@@ -60,19 +60,36 @@ bool leads_to(int listing, const char* name, int number) {
          entry.st_dev == held.st_dev && entry.st_ino == held.st_ino;
 }
 
+// The two ends of a new pipe, which no other process holds: a listing
+// that holds them is this process's own. -1 for each where there is none.
+std::array<int, 2> witnesses() {
+  std::array<int, 2> ends{-1, -1};
+#ifdef SYS_pipe2
+  if (syscall(SYS_pipe2, ends.data(), O_CLOEXEC) != 0) ends = {-1, -1};
+#else
+  if (pipe(ends.data()) != 0) ends = {-1, -1};
+#endif
+  return ends;
+}
+
 // Calls visit with each number that the proc file system lists as open;
 // false where the listing could not be had whole, or is not this
 // process's own, whatever is mounted where: each entry leads to its
-// descriptor's file, and 0, 1, 2 and the listing's own are among them.
+// descriptor's file, and 0, 1, 2, the listing's own and the two ends of a
+// pipe made for the look are among them.
 template <typename Visit>
 bool each_listed([[maybe_unused]] Visit visit) {
 #ifdef SYS_getdents64
+  const std::array<int, 2> witness = witnesses();
+  if (witness[0] < 0) return false;
   const int listing = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return false;
-  if (!on_procfs(listing).value_or(false)) {
-    close(listing);
-    return false;
-  }
+  const auto done = [&](bool listed) {
+    close(witness[0]);
+    close(witness[1]);
+    if (listing >= 0) close(listing);
+    return listed;
+  };
+  if (listing < 0 || !on_procfs(listing).value_or(false)) return done(false);
   // Each entry: an 8-byte inode, an 8-byte offset, a 2-byte length, a
   // type byte, then the name and its NUL.
   constexpr std::size_t kLengthAt = 16;
@@ -80,7 +97,7 @@ bool each_listed([[maybe_unused]] Visit visit) {
   std::array<char, 1024> entries;
   long size = 0;
   bool own = true;
-  int seen = 0;  // of 0, 1, 2 and the listing's own
+  int seen = 0;  // of 0, 1, 2 and the look's own three
   while (own && (size = syscall(SYS_getdents64, listing, entries.data(), entries.size())) > 0) {
     for (std::size_t at = 0; own && at + kNameAt < static_cast<std::size_t>(size);) {
       std::uint16_t length = 0;
@@ -90,14 +107,16 @@ bool each_listed([[maybe_unused]] Visit visit) {
       const char* name = entries.data() + at + kNameAt;
       if (const std::optional<int> number = listed_number(name)) {
         own = leads_to(listing, name, *number);
-        seen += *number <= 2 || *number == listing ? 1 : 0;
-        if (own && *number != listing) visit(*number);
+        const bool look_own = *number == listing || *number == witness[0] || *number == witness[1];
+        seen += *number <= 2 || look_own ? 1 : 0;
+        if (own && !look_own) visit(*number);
       }
       at += std::max<std::size_t>(length, kNameAt + 1);
     }
   }
-  close(listing);
-  return own && size == 0 && seen == (listing <= 2 ? 3 : 4);
+  // 0, 1 and 2 are open once the process is set up, so the look's own
+  // three are above them.
+  return done(own && size == 0 && seen == 6);
 #else
   return false;
 #endif

@@ -158,7 +158,8 @@ TEST_F(EndToEnd, AnOutputSwappedWhileItIsOpenedNeverEmptiesStandardOutputsFile) 
       const Ran result = run(dir_, tool.program, tool.args, {.stdout_to = "log.txt"});
       const std::string now = read_file(dir_ / "log.txt");
       // A name that changed between the two looks is refused.
-      ASSERT_TRUE(result.status == 0 || result.status == 1) << tool.program << ", run " << i;
+      ASSERT_TRUE(result.status == 0 || result.status == 1)
+          << tool.program << ", run " << i << ": status " << result.status << ", " << result.err;
       ASSERT_TRUE(now.starts_with(log)) << tool.program << ", run " << i;
       if (now.size() > log.size()) ++through_log;
       log = now;
