@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "identity-posix.h"
+#include "pipe-posix.h"
 #include "platform.h"
 
 namespace {
@@ -64,11 +65,7 @@ bool leads_to(int listing, const char* name, int number) {
 // that holds them is this process's own. -1 for each where there is none.
 std::array<int, 2> witnesses() {
   std::array<int, 2> ends{-1, -1};
-#ifdef SYS_pipe2
-  if (syscall(SYS_pipe2, ends.data(), O_CLOEXEC) != 0) ends = {-1, -1};
-#else
-  if (pipe(ends.data()) != 0) ends = {-1, -1};
-#endif
+  if (!open_pipe(ends, O_CLOEXEC)) ends = {-1, -1};
   return ends;
 }
 

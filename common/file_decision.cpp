@@ -13,12 +13,6 @@ using Via = NameLook::Via;
 
 bool is_file(const Target& t) { return t.is == Is::file; }
 
-// Whether two identities are one file as the system numbers it: what a
-// look found is what was opened after it.
-bool same_numbers(const Target& a, const Target& b) {
-  return is_file(a) && is_file(b) && a.id.volume == b.id.volume && a.id.index == b.id.index;
-}
-
 InputDecision input(InputDecision::Do what, const Target& file, int descriptor = -1) {
   return {what, descriptor, file};
 }
@@ -95,6 +89,10 @@ Sameness sameness(const FileId& a, const FileId& b) {
   const bool copied_up = a.volume != b.volume && (a.overlay || b.overlay) && a.size == b.size &&
                          a.modified == b.modified && a.changed == b.changed;
   return copied_up ? Sameness::maybe : Sameness::different;
+}
+
+bool same_numbers(const Target& a, const Target& b) {
+  return is_file(a) && is_file(b) && a.id.volume == b.id.volume && a.id.index == b.id.index;
 }
 
 bool may_be_one_file(const Target& a, const Target& b) {

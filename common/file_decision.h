@@ -13,6 +13,9 @@
 // file of another index with the same size and times as another volume's.
 enum class Sameness : unsigned char { different, maybe, same };
 Sameness sameness(const FileId& a, const FileId& b);
+// Whether a and b are both files, with one volume and index: what a look
+// found is what was opened after it.
+bool same_numbers(const Target& a, const Target& b);
 // Whether a and b may be one file, as far as each is known: a doubt may be
 // any file but a stream.
 bool may_be_one_file(const Target& a, const Target& b);

@@ -9,6 +9,21 @@
 
 #include "platform.h"
 
+namespace {
+
+// The type of the file system that descriptor is open on; empty where it
+// cannot be told.
+std::optional<long> file_system(int descriptor) {
+#ifdef __linux__
+  struct statfs system {};
+  if (fstatfs(descriptor, &system) == 0) return static_cast<long>(system.f_type);
+#endif
+  static_cast<void>(descriptor);
+  return std::nullopt;
+}
+
+}  // namespace
+
 FileId id_of(int descriptor, const struct stat& file) {
   FileId id;
   id.volume = static_cast<std::uint64_t>(file.st_dev);
@@ -18,9 +33,8 @@ FileId id_of(int descriptor, const struct stat& file) {
   id.modified =
       static_cast<std::int64_t>(file.st_mtim.tv_sec) * kNanoseconds + file.st_mtim.tv_nsec;
   id.changed = static_cast<std::int64_t>(file.st_ctim.tv_sec) * kNanoseconds + file.st_ctim.tv_nsec;
-#ifdef __linux__
-  struct statfs system {};
-  id.overlay = fstatfs(descriptor, &system) == 0 && system.f_type == OVERLAYFS_SUPER_MAGIC;
+#ifdef OVERLAYFS_SUPER_MAGIC
+  id.overlay = file_system(descriptor) == OVERLAYFS_SUPER_MAGIC;
 #endif
   id.kind = S_ISREG(file.st_mode)                             ? FileId::Kind::regular
             : S_ISCHR(file.st_mode) || S_ISSOCK(file.st_mode) ? FileId::Kind::stream
@@ -34,12 +48,13 @@ Target file_of(int descriptor) {
   return errno == EBADF ? kNoFile : kDoubt;
 }
 
-std::optional<bool> on_procfs([[maybe_unused]] int descriptor) {
-#ifdef __linux__
-  struct statfs system {};
-  if (fstatfs(descriptor, &system) != 0) return std::nullopt;
-  return system.f_type == PROC_SUPER_MAGIC;
+std::optional<bool> on_procfs(int descriptor) {
+#ifdef PROC_SUPER_MAGIC
+  const std::optional<long> type = file_system(descriptor);
+  if (!type) return std::nullopt;
+  return *type == PROC_SUPER_MAGIC;
 #else
+  static_cast<void>(descriptor);
   return false;
 #endif
 }

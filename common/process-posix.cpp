@@ -2,25 +2,16 @@
 // signals readied before anything is opened.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 
+#include "pipe-posix.h"
 #include "platform.h"
 
 namespace {
-
-// pipe(), through syscall() where the system has it: one import fewer for
-// every run to resolve at its start. 0, or -1 when it fails.
-int open_pipe(int ends[2]) {
-#ifdef SYS_pipe2
-  return static_cast<int>(syscall(SYS_pipe2, ends, 0));
-#else
-  return pipe(ends);
-#endif
-}
 
 // Fills descriptor, the lowest that is closed, with the null device, if
 // /dev/null is one: a character device, not a file that would take what
@@ -38,8 +29,8 @@ bool fill_with_null_device(int descriptor) {
 // whose other end is closed: standard input reads its end at once, and
 // standard output or error write into a pipe that nobody reads.
 bool fill_with_pipe(int descriptor) {
-  int ends[2] = {-1, -1};
-  if (open_pipe(ends) != 0) return false;
+  std::array<int, 2> ends{-1, -1};
+  if (!open_pipe(ends, 0)) return false;
   if (descriptor == 0) return ends[0] == 0 && close(ends[1]) == 0;
   close(ends[0]);
   const bool moved = fcntl(ends[1], F_DUPFD, descriptor) == descriptor;

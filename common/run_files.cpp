@@ -31,11 +31,8 @@ OutputDecision decide_on_output(OutputFacts& facts, const char* path, int input_
   facts.opened = open_output(path);
   // A name that leads elsewhere now than when it was looked at is looked
   // at again, and decided on as it is now.
-  const Target& opened = facts.opened.target;
-  const Target& looked = facts.look.target;
-  if (opened.is == Target::Is::file &&
-      (looked.is != Target::Is::file || looked.id.volume != opened.id.volume ||
-       looked.id.index != opened.id.index)) {
+  if (facts.opened.target.is == Target::Is::file &&
+      !same_numbers(facts.look.target, facts.opened.target)) {
     facts.look = look_up(path);
     facts.named = descriptor_facts(named_descriptor(facts.look), filled);
   }
